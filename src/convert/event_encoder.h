@@ -1,0 +1,27 @@
+#ifndef CONVRT_CONVERT_EVENT_ENCODER_H_
+#define CONVRT_CONVERT_EVENT_ENCODER_H_
+
+#include "input/byte_stream.h"
+#include "state/converter_state.h"
+
+namespace convrt {
+
+/// The most bytes one frame can write: a marker, then for each channel seven
+/// value events of two bytes and a key event.
+inline constexpr int kMaxFrameBytes = 1 + kConvertedChannels * (7 * 2 + 1);
+
+/// Writes what changed in a frame: nothing, an idle marker, or a frame record.
+struct EventEncoder {
+  /// Compares the eight values of channels 1 to 5 with the ones last written,
+  /// writes the frame's bytes and updates `previous`, `key_previous` and
+  /// `idle_frames`.
+  static void encode(ConverterState& state, ByteWriter& output);
+
+  /// The change test: does any channel's `current` or key differ from what was
+  /// last written? `decay2` is compared as extracted, before its limit.
+  static bool changed(const ConverterState& state);
+};
+
+}  // namespace convrt
+
+#endif  // CONVRT_CONVERT_EVENT_ENCODER_H_

@@ -1,0 +1,59 @@
+#include "convert/parameter_extractor.h"
+
+#include "state/numeric.h"
+
+namespace convrt {
+
+void ParameterExtractor::mask_rates(RegisterBank& bank) {
+  for (int i = 0; i <= 40; i += 4) {
+    for (int k = 0; k < 3; ++k) {
+      bank[0x50 + i + k] &= 0x1F;
+    }
+  }
+  for (int r = 0x60; r <= 0x6F; ++r) {
+    bank[r] &= 0x1F;
+  }
+}
+
+void ParameterExtractor::extract_channel(const RegisterBank& bank, int k,
+                                         ChannelScratch& scratch, ChannelParams& params) {
+  scratch.algorithm = static_cast<int16_t>(bank[0xB0 + k] & 7);
+  if (scratch.algorithm == 6) {
+    scratch.algorithm = 5;
+  }
+  const OperatorSet& set = kOperatorSets[scratch.algorithm];
+  int64_t total_level = 0;
+  int64_t attack = 0;
+  int64_t decay1 = 0;
+  int64_t decay2 = 0;
+  int64_t sustain = 0;
+  int64_t release = 0;
+  for (int i = 0; i < set.count; ++i) {
+    const int r = set.slots[i] + k;
+    total_level += 127 - (bank[0x40 + r] & 0x7F);
+    attack += bank[0x50 + r];
+    decay1 += bank[0x60 + r];
+    decay2 += bank[0x70 + r];
+    sustain += bank[0x80 + r] & 0xF0;
+    release += bank[0x80 + r] & 0x0F;
+  }
+  const int64_t n = set.count;
+  params.level = static_cast<int16_t>(floor_int({total_level, 4 * n}));
+  params.attack = static_cast<int16_t>(floor_int({attack, n}));
+  params.decay1 = static_cast<int16_t>(floor_int({decay1, n}));
+  params.decay2 = static_cast<int16_t>(floor_int({decay2, n}));
+  params.sustain = static_cast<int16_t>(127 - floor_int({sustain, 2 * n}));
+  // Twice the mean release rate, plus one: RR × 2 for one operator, the sum for
+  // two, the sum ÷ 1.5 for three, the sum ÷ 2 for four.
+  params.release = static_cast<int16_t>(floor_int({2 * release, n}) + 1);
+}
+
+void ParameterExtractor::extract(ConverterState& state) {
+  mask_rates(state.bank0);
+  mask_rates(state.bank1);
+  for (int c = 1; c <= kConvertedChannels; ++c) {
+    extract_channel(bank_of(state, c), channel_in_port(c), state.scratch[c], state.current[c]);
+  }
+}
+
+}  // namespace convrt

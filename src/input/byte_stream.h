@@ -1,0 +1,114 @@
+#ifndef CONVRT_INPUT_BYTE_STREAM_H_
+#define CONVRT_INPUT_BYTE_STREAM_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace convrt {
+
+/// Where the conversion's input bytes come from: a file, a pipe, memory.
+struct ByteSource {
+  virtual ~ByteSource() = default;
+  /// Reads up to `capacity` bytes into `data` and returns how many; 0 only at
+  /// the end of the input. Failures are thrown, never returned.
+  virtual size_t read(uint8_t* data, size_t capacity) = 0;
+};
+
+/// Where the conversion's output bytes go.
+struct ByteSink {
+  virtual ~ByteSink() = default;
+  /// Writes all `size` bytes or throws.
+  virtual void write(const uint8_t* data, size_t size) = 0;
+};
+
+inline constexpr size_t kBlockSize = 64 * 1024;
+
+/// Reads a source one byte at a time, refilling a block at a time. A read past
+/// the end yields 0 and marks the input exhausted; the last real byte does not.
+class ByteReader {
+ public:
+  explicit ByteReader(ByteSource& source) : source_(source) {}
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
+
+  uint8_t next() {
+    if (cursor_ != end_) [[likely]] {
+      return *cursor_++;
+    }
+    return refill_and_next();
+  }
+
+  /// The bytes buffered and not yet read; lets a caller take a whole command at
+  /// once when it is there, with one bounds check instead of one per byte.
+  [[nodiscard]] size_t buffered() const { return static_cast<size_t>(end_ - cursor_); }
+  [[nodiscard]] const uint8_t* cursor() const { return cursor_; }
+  void advance(size_t n) { cursor_ += n; }
+
+  [[nodiscard]] bool exhausted() const { return exhausted_; }
+
+ private:
+  uint8_t refill_and_next() {
+    if (!exhausted_) {
+      const size_t n = source_.read(block_.data(), block_.size());
+      if (n > 0) {
+        cursor_ = block_.data();
+        end_ = cursor_ + n;
+        return *cursor_++;
+      }
+      exhausted_ = true;
+    }
+    return 0;
+  }
+
+  ByteSource& source_;
+  std::array<uint8_t, kBlockSize> block_{};
+  const uint8_t* cursor_ = block_.data();
+  const uint8_t* end_ = block_.data();
+  bool exhausted_ = false;
+};
+
+/// Appends bytes to a block that the sink takes whole when it is full or when
+/// `flush` is called. The owner flushes before every exit so that every byte
+/// produced reaches the sink.
+class ByteWriter {
+ public:
+  explicit ByteWriter(ByteSink& sink) : sink_(sink) {}
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
+
+  /// Makes room for `n` bytes (at most a block), so that `put_unchecked` may
+  /// follow `n` times.
+  void reserve(size_t n) {
+    if (block_.size() - size_ < n) [[unlikely]] {
+      flush();
+    }
+  }
+  void put_unchecked(uint8_t byte) { block_[size_++] = byte; }
+  void put(uint8_t byte) {
+    reserve(1);
+    put_unchecked(byte);
+  }
+
+  /// Hands the buffered bytes to the sink. They count as gone even when the
+  /// sink throws, so a failing sink is not fed the same bytes twice.
+  void flush() {
+    const size_t n = size_;
+    size_ = 0;
+    if (n > 0) {
+      sink_.write(block_.data(), n);
+    }
+  }
+
+  [[nodiscard]] size_t buffered() const { return size_; }
+
+ private:
+  ByteSink& sink_;
+  std::array<uint8_t, kBlockSize> block_{};
+  size_t size_ = 0;
+};
+
+}  // namespace convrt
+
+#endif  // CONVRT_INPUT_BYTE_STREAM_H_
