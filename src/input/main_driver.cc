@@ -1,28 +1,50 @@
 #include "input/main_driver.h"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <string>
-#include <vector>
+#include <cstdio>
+#include <string_view>
 
-#include "input/conversion.h"
+#include "input/conversion_driver.h"
+#include "input/interrupt.h"
+#include "input/posix_console.h"
+#include "input/posix_disk.h"
 
 namespace convrt {
 
-// A plain driver until the console program lands: two names on standard input.
-int main_driver(int /*argc*/, char** /*argv*/) {
-  std::string in_name;
-  std::string out_name;
-  if (!std::getline(std::cin, in_name) || !std::getline(std::cin, out_name)) {
-    return 1;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: convrt [--help | --version]\n"
+    "\n"
+    "Converts a YM2612 register log (GYM commands) into the event stream of FM\n"
+    "channels 1 to 5. It asks for two names, the input log and the output file,\n"
+    "then converts the whole log. No argument changes the conversion.\n"
+    "\n"
+    "From a script, give both names on standard input, one per line:\n"
+    "  printf '%s\\n%s\\n' in.gym out.bin | convrt\n"
+    "\n"
+    "Exit status: 0 converted, 1 failed (the message says why), 2 bad arguments,\n"
+    "130 interrupted.\n";
+
+}  // namespace
+
+int main_driver(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string_view argument = argv[1];
+    if (argc == 2 && argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return kExitSuccess;
+    }
+    if (argc == 2 && argument == "--version") {
+      std::printf("convrt %s\n", CONVRT_VERSION);
+      return kExitSuccess;
+    }
+    std::fprintf(stderr, "convrt: unexpected argument '%s'\n\n%s", argv[1], kUsage);
+    return kExitUsage;
   }
-  std::ifstream in(in_name, std::ios::binary);
-  const std::vector<uint8_t> log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<uint8_t> out = convert_log(log);
-  std::ofstream(out_name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                  static_cast<std::streamsize>(out.size()));
-  return 0;
+  install_interrupt_handlers();
+  PosixConsole console;
+  PosixDisk disk;
+  return ConversionDriver(console, disk).run();
 }
 
 }  // namespace convrt

@@ -1,0 +1,122 @@
+#include "input/conversion_driver.h"
+
+#include <cstdio>
+
+#include "input/conversion.h"
+#include "input/fatal_error.h"
+#include "input/file_name.h"
+#include "input/log_decoder.h"
+
+namespace convrt {
+
+namespace {
+
+/// The report's address: the failing operation and the error number, as two
+/// groups of four upper-case hexadecimal digits.
+std::string address(const FatalError& error) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(error.operation),
+                static_cast<unsigned>(error.error_number) & 0xFFFF);
+  return text;
+}
+
+}  // namespace
+
+std::string ConversionDriver::ask(const char* prompt) {
+  console_.write(prompt);
+  console_.write("? ");
+  for (;;) {
+    if (auto name = first_field(console_.read_line())) {
+      return *name;
+    }
+    console_.new_line();
+    console_.line("Redo from start");
+    console_.write("? ");
+  }
+}
+
+void ConversionDriver::converse_and_convert() {
+  console_.new_line();
+  const std::string in_name = ask("infile ");
+  const std::string out_name = ask("outfile ");
+  console_.new_line();
+  console_.line("Opening files...");
+  for (const std::string* name : {&in_name, &out_name}) {
+    if (const auto error = name_error(*name)) {
+      throw FatalError{*error, name == &in_name ? Operation::kOpenInput : Operation::kOpenOutput};
+    }
+  }
+  input_ = disk_.open_input(in_name);
+  output_ = disk_.open_output(out_name, *input_);
+  console_.line("Converting...");
+  console_.new_line();
+
+  auto reader = std::make_unique<ByteReader>(*input_);
+  writer_ = std::make_unique<ByteWriter>(*output_);
+  ConverterState state;
+  write_preamble(*writer_);
+  LogDecoder::decode(state, *reader, *writer_);
+  writer_->flush();
+  input_->close();
+  input_.reset();
+  output_->close();
+  output_.reset();
+}
+
+void ConversionDriver::close_files() {
+  // Every byte produced before the failure is kept. A second failure here
+  // (the same full disk, say) cannot be reported any better than the first.
+  try {
+    if (writer_) {
+      writer_->flush();
+    }
+  } catch (const FatalError&) {
+  } catch (const Interrupted&) {
+  }
+  try {
+    if (input_) {
+      input_->close();
+    }
+  } catch (const FatalError&) {
+  }
+  try {
+    if (output_) {
+      output_->close();
+    }
+  } catch (const FatalError&) {
+  }
+  input_.reset();
+  output_.reset();
+}
+
+void ConversionDriver::finish_report() {
+  if (console_.interactive()) {
+    console_.new_line();
+    console_.write("Hit any key to return to system");
+    console_.discard_pending();
+    console_.wait_key();
+    console_.new_line();
+  }
+}
+
+int ConversionDriver::run() {
+  try {
+    converse_and_convert();
+    return kExitSuccess;
+  } catch (const FatalError& error) {
+    close_files();
+    console_.new_line();
+    console_.line(std::string(error.message) + " in module CONVRT   at address " + address(error));
+    finish_report();
+    return kExitFailure;
+  } catch (const Interrupted&) {
+    close_files();
+    console_.discard_pending();
+    console_.new_line();
+    console_.line("*Break*");
+    finish_report();
+    return kExitInterrupted;
+  }
+}
+
+}  // namespace convrt

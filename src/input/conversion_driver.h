@@ -1,0 +1,42 @@
+#ifndef CONVRT_INPUT_CONVERSION_DRIVER_H_
+#define CONVRT_INPUT_CONVERSION_DRIVER_H_
+
+#include <memory>
+#include <string>
+
+#include "input/console.h"
+#include "input/disk_interface.h"
+
+namespace convrt {
+
+/// Exit statuses of the program.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
+
+/// The whole visible program: asks for the two names, opens both files,
+/// converts, closes, and ends every failure through the one fatal error
+/// report.
+class ConversionDriver {
+ public:
+  ConversionDriver(Console& console, DiskInterface& disk) : console_(console), disk_(disk) {}
+  /// Runs the dialogue and the conversion; returns the exit status.
+  int run();
+
+ private:
+  void converse_and_convert();
+  std::string ask(const char* prompt);
+  void close_files();
+  void finish_report();
+
+  Console& console_;
+  DiskInterface& disk_;
+  std::unique_ptr<InputFile> input_;
+  std::unique_ptr<OutputFile> output_;
+  std::unique_ptr<ByteWriter> writer_;
+};
+
+}  // namespace convrt
+
+#endif  // CONVRT_INPUT_CONVERSION_DRIVER_H_

@@ -1,0 +1,216 @@
+#include "input/posix_disk.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "input/fatal_error.h"
+#include "input/interrupt.h"
+
+namespace convrt {
+
+ssize_t SystemCalls::read(int fd, void* data, size_t size) { return ::read(fd, data, size); }
+ssize_t SystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+int SystemCalls::open(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
+int SystemCalls::close(int fd) { return ::close(fd); }
+SystemCalls& SystemCalls::real() {
+  static SystemCalls calls;
+  return calls;
+}
+
+namespace {
+
+bool folder_exists(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+[[noreturn]] void fail_open(Operation operation, const std::string& name, int error) {
+  std::string_view text = message::kPathFileAccessError;
+  switch (error) {
+    case ENOENT:
+      text = operation == Operation::kOpenInput && folder_exists(name) ? message::kFileNotFound
+                                                                      : message::kPathNotFound;
+      break;
+    case ENOTDIR:
+      text = message::kPathNotFound;
+      break;
+    case ENAMETOOLONG:
+      text = message::kBadFileName;
+      break;
+    case EMFILE:
+    case ENFILE:
+    case ENOSPC:  // no room for a new directory entry
+    case EDQUOT:
+      text = message::kTooManyFiles;
+      break;
+    case EAGAIN:  // a mandatory lock
+      text = message::kPermissionDenied;
+      break;
+    default:
+      break;
+  }
+  throw FatalError{text, operation, error};
+}
+
+/// Does another process hold a lock on the file that conflicts with `type`?
+bool locked_by_another(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+/// An open file descriptor, closed through the seam.
+class PosixFile {
+ public:
+  PosixFile(SystemCalls& calls, int fd) : calls_(calls), fd_(fd) {}
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  ~PosixFile() {
+    if (fd_ >= 0) {
+      calls_.close(fd_);
+    }
+  }
+  void close() {
+    if (fd_ < 0) {
+      return;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (calls_.close(fd) != 0 && errno != EINTR) {
+      throw FatalError{errno == ENOSPC || errno == EDQUOT ? message::kDiskFull : message::kPathFileAccessError,
+                       Operation::kClose, errno};
+    }
+  }
+  /// Gives up ownership without closing.
+  void release() { fd_ = -1; }
+  [[nodiscard]] int fd() const { return fd_; }
+  SystemCalls& calls() { return calls_; }
+
+ private:
+  SystemCalls& calls_;
+  int fd_;
+};
+
+/// Waits until a descriptor opened without blocking is ready.
+void wait_ready(int fd, short events) {
+  struct pollfd ready {fd, events, 0};
+  ::poll(&ready, 1, -1);
+}
+
+class PosixInput : public InputFile {
+ public:
+  PosixInput(SystemCalls& calls, int fd, dev_t device, ino_t inode)
+      : file_(calls, fd), device_(device), inode_(inode) {}
+  size_t read(uint8_t* data, size_t capacity) override {
+    for (;;) {
+      check_interrupted();
+      const ssize_t n = file_.calls().read(file_.fd(), data, capacity);
+      if (n >= 0) {
+        return static_cast<size_t>(n);
+      }
+      if (errno == EAGAIN) {
+        wait_ready(file_.fd(), POLLIN);
+      } else if (errno != EINTR) {
+        throw FatalError{message::kPathFileAccessError, Operation::kRead, errno};
+      }
+    }
+  }
+  void close() override { file_.close(); }
+  [[nodiscard]] bool is(const struct stat& info) const {
+    return info.st_dev == device_ && info.st_ino == inode_;
+  }
+
+ private:
+  PosixFile file_;
+  dev_t device_;
+  ino_t inode_;
+};
+
+class PosixOutput : public OutputFile {
+ public:
+  PosixOutput(SystemCalls& calls, int fd) : file_(calls, fd) {}
+  void write(const uint8_t* data, size_t size) override {
+    while (size > 0) {
+      const ssize_t n = file_.calls().write(file_.fd(), data, size);
+      if (n >= 0) {
+        data += n;
+        size -= static_cast<size_t>(n);
+        continue;
+      }
+      // An interrupted write is retried: the bytes produced must reach the
+      // file, and the interrupt is taken at the next read.
+      if (errno == EAGAIN) {
+        wait_ready(file_.fd(), POLLOUT);
+      } else if (errno != EINTR) {
+        const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+        throw FatalError{full ? message::kDiskFull : message::kPathFileAccessError, Operation::kWrite, errno};
+      }
+    }
+  }
+  void close() override { file_.close(); }
+
+ private:
+  PosixFile file_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> PosixDisk::open_input(const std::string& name) {
+  const int fd = calls_.open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    fail_open(Operation::kOpenInput, name, errno);
+  }
+  PosixFile guard(calls_, fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    throw FatalError{message::kPathFileAccessError, Operation::kOpenInput, S_ISDIR(info.st_mode) ? EISDIR : errno};
+  }
+  if (S_ISREG(info.st_mode) && locked_by_another(fd, F_RDLCK)) {
+    throw FatalError{message::kPermissionDenied, Operation::kOpenInput, EACCES};
+  }
+  auto input = std::make_unique<PosixInput>(calls_, fd, info.st_dev, info.st_ino);
+  guard.release();
+  return input;
+}
+
+std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, const InputFile& input) {
+  const auto& log = static_cast<const PosixInput&>(input);
+  struct stat info {};
+  // Checked before the open as well as after it, so that not even the open
+  // can touch the log (a FIFO, say).
+  if (::stat(name.c_str(), &info) == 0 && log.is(info)) {
+    throw FatalError{message::kSameFile, Operation::kOpenOutput, EEXIST};
+  }
+  const int fd = calls_.open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    fail_open(Operation::kOpenOutput, name, errno);
+  }
+  PosixFile guard(calls_, fd);
+  if (::fstat(fd, &info) != 0) {
+    throw FatalError{message::kPathFileAccessError, Operation::kOpenOutput, errno};
+  }
+  if (log.is(info)) {
+    throw FatalError{message::kSameFile, Operation::kOpenOutput, EEXIST};
+  }
+  if (S_ISREG(info.st_mode)) {
+    if (locked_by_another(fd, F_WRLCK)) {
+      throw FatalError{message::kPermissionDenied, Operation::kOpenOutput, EACCES};
+    }
+    // An older, longer file must keep none of its bytes.
+    if (::ftruncate(fd, 0) != 0) {
+      throw FatalError{message::kPathFileAccessError, Operation::kOpenOutput, errno};
+    }
+  }
+  auto output = std::make_unique<PosixOutput>(calls_, fd);
+  guard.release();
+  return output;
+}
+
+}  // namespace convrt
