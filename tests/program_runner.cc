@@ -1,0 +1,138 @@
+#include "program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace convrt::testing {
+
+Run run_program(const std::string& folder, const std::string& input, const std::vector<std::string>& args,
+                const std::function<void()>& before_exec, const std::function<void(int pid)>& while_running) {
+  int in_pipe[2];
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (const int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+      close(fd);
+    }
+    if (chdir(folder.c_str()) != 0) {
+      _exit(125);
+    }
+    if (before_exec) {
+      before_exec();
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(CONVRT_BINARY));
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(CONVRT_BINARY, argv.data());
+    _exit(127);
+  }
+  std::thread helper;
+  if (while_running) {
+    helper = std::thread(while_running, pid);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  // Feed and drain at once, so that neither side can block the other.
+  fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+  size_t fed = 0;
+  if (input.empty()) {
+    close(in_pipe[1]);
+    in_pipe[1] = -1;
+  }
+  Run run;
+  int open_outputs = 2;
+  while (open_outputs > 0) {
+    struct pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
+    poll(fds, in_pipe[1] >= 0 ? 3 : 2, 10000);
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          close(fds[i].fd);
+          (i == 0 ? out_pipe[0] : err_pipe[0]) = -1;
+          --open_outputs;
+        } else {
+          (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
+        }
+      }
+    }
+    if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR)) != 0) {
+      const ssize_t n = write(in_pipe[1], input.data() + fed, input.size() - fed);
+      if (n > 0) {
+        fed += static_cast<size_t>(n);
+      }
+      if (n < 0 || fed == input.size()) {
+        close(in_pipe[1]);
+        in_pipe[1] = -1;
+      }
+    }
+  }
+  if (in_pipe[1] >= 0) {
+    close(in_pipe[1]);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (helper.joinable()) {
+    helper.join();
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "convrt-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp");
+  }
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::string piped_transcript(const std::string& in, const std::string& out) {
+  return "\r\ninfile ? " + in + "\r\noutfile ? " + out + "\r\n\r\nOpening files...\r\nConverting...\r\n\r\n";
+}
+
+}  // namespace convrt::testing

@@ -1,0 +1,48 @@
+#ifndef CONVRT_TESTS_PROGRAM_RUNNER_H_
+#define CONVRT_TESTS_PROGRAM_RUNNER_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace convrt::testing {
+
+/// What a run of the real program left behind.
+struct Run {
+  std::string out;
+  std::string err;
+  int status = -1;  ///< The exit status, or 128 + the signal that ended it.
+};
+
+/// Runs build/convrt in `folder` with `input` as its standard input (a pipe),
+/// stdout and stderr captured. `before_exec` runs in the child.
+/// `while_running`, when given, runs on a thread of its own with the child's pid.
+Run run_program(const std::string& folder, const std::string& input, const std::vector<std::string>& args = {},
+                const std::function<void()>& before_exec = {},
+                const std::function<void(int pid)>& while_running = {});
+
+/// A fresh folder under the system's temporary folder, removed at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<uint8_t> read_file(const std::string& path);
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+bool exists(const std::string& path);
+
+/// The transcript of a piped run that converts `in` to `out`.
+std::string piped_transcript(const std::string& in, const std::string& out);
+
+}  // namespace convrt::testing
+
+#endif  // CONVRT_TESTS_PROGRAM_RUNNER_H_

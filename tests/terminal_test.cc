@@ -1,0 +1,164 @@
+// The program at a terminal: the real binary on a pseudo-terminal, typed at
+// key by key.
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "input/conversion.h"
+#include "input/test_bytes.h"
+#include "program_runner.h"
+
+namespace convrt {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+/// The program started on a new pseudo-terminal of 80 columns.
+class Terminal {
+ public:
+  Terminal(const std::string& folder, const std::string& shell_command = "") {
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (chdir(folder.c_str()) != 0) {
+        _exit(125);
+      }
+      if (shell_command.empty()) {
+        execl(CONVRT_BINARY, CONVRT_BINARY, static_cast<char*>(nullptr));
+      } else {
+        execl("/bin/sh", "sh", "-c", shell_command.c_str(), static_cast<char*>(nullptr));
+      }
+      _exit(127);
+    }
+  }
+  ~Terminal() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  /// Reads the screen's bytes until `text` has appeared, or a few seconds.
+  bool wait_for(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screen.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !read_some(100)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+      }
+    }
+    return true;
+  }
+  /// Has the program ended within `ms`? Its exit status, or -1.
+  int exit_status(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      read_some(20);
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        while (read_some(50)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        return -1;
+      }
+    }
+  }
+
+  std::string screen;
+
+ private:
+  bool read_some(int ms) {
+    struct pollfd ready {master_, POLLIN, 0};
+    if (poll(&ready, 1, ms) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    screen.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+const char kLeft[] = "\x1b[D";
+const char kRight[] = "\x1b[C";
+const char kHome[] = "\x1b[H";
+const char kEnd[] = "\x1bOF";
+const char kDelete[] = "\x1b[3~";
+const char kInsert[] = "\x1b[2~";
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { write_file(dir / "in.gym", testing::hex("0128F0 00 012800")); }
+  TempFolder dir;
+};
+
+TEST_F(TerminalTest, EditingKeysShapeTheNames) {
+  Terminal terminal(dir.path());
+  ASSERT_TRUE(terminal.wait_for("infile ? "));
+  terminal.type("junk\x1b");  // Esc alone erases the line
+  usleep(150 * 1000);
+  terminal.type(std::string("XXin.gxmm\x7f") + kHome + kDelete + kDelete + kEnd + kLeft + kLeft + kDelete +
+                "y" + kRight + kRight + "\r");
+  ASSERT_TRUE(terminal.wait_for("outfile ? "));
+  terminal.type(std::string("ouX.bin") + kHome + kRight + kRight + kInsert + "t" + "\r");
+  EXPECT_EQ(terminal.exit_status(5000), 0) << terminal.screen;
+  EXPECT_NE(terminal.screen.find("Opening files...\r\nConverting...\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(terminal.screen.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "out.bin"), convert_log(read_file(dir / "in.gym")));
+}
+
+TEST_F(TerminalTest, LongAnswersAreRefusedWithABeepAndFailuresWaitForAKey) {
+  Terminal terminal(dir.path());
+  ASSERT_TRUE(terminal.wait_for("infile ? "));
+  terminal.type(std::string(300, 'a') + "\r");
+  ASSERT_TRUE(terminal.wait_for("outfile ? "));
+  terminal.type("out.bin\r");
+  ASSERT_TRUE(terminal.wait_for("Hit any key to return to system"));
+  EXPECT_NE(terminal.screen.find("\r\nFile not found in module CONVRT   at address 0002:0002\r\n"),
+            std::string::npos);
+  size_t beeps = 0;
+  for (const char ch : terminal.screen) beeps += ch == '\a' ? 1 : 0;
+  EXPECT_EQ(beeps, 45U);
+  EXPECT_EQ(terminal.exit_status(300), -1);  // still waiting for the key
+  terminal.type("q");
+  EXPECT_EQ(terminal.exit_status(5000), 1);
+}
+
+TEST_F(TerminalTest, CtrlCAtAPromptBreaksAndRestoresTheTerminal) {
+  Terminal terminal(dir.path(), std::string(CONVRT_BINARY) + "; echo status=$?; stty -a");
+  ASSERT_TRUE(terminal.wait_for("infile ? "));
+  terminal.type("in.g\x03");
+  ASSERT_TRUE(terminal.wait_for("*Break*"));
+  ASSERT_TRUE(terminal.wait_for("Hit any key to return to system"));
+  terminal.type("\x1b[A");  // a key that sends a sequence counts as one key
+  ASSERT_TRUE(terminal.wait_for("status=130"));
+  ASSERT_TRUE(terminal.wait_for("icanon"));
+  EXPECT_EQ(terminal.exit_status(5000), 0);
+  EXPECT_EQ(terminal.screen.find("-icanon"), std::string::npos) << terminal.screen;
+  EXPECT_EQ(terminal.screen.find("-echo "), std::string::npos);
+  EXPECT_EQ(terminal.screen.find("-isig"), std::string::npos);
+  EXPECT_NE(terminal.screen.find("\r\n*Break*\r\n"), std::string::npos) << terminal.screen;
+}
+
+}  // namespace
+}  // namespace convrt
