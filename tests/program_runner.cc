@@ -34,6 +34,10 @@ Run run_program(const std::string& folder, const std::string& input, const std::
     if (chdir(folder.c_str()) != 0) {
       _exit(125);
     }
+    // Whatever the test runner left open is not the program's to see.
+    for (int fd = 3; fd < 1024; ++fd) {
+      close(fd);
+    }
     if (before_exec) {
       before_exec();
     }
