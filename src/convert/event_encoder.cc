@@ -26,12 +26,16 @@ void put_value(ByteWriter& output, EventKind kind, int c, int16_t value, int16_t
 
 }  // namespace
 
+void EventEncoder::count_unchanged(ConverterState& state, ByteWriter& output) {
+  if (++state.idle_frames == kIdleRun) {
+    output.put(kIdleMarker);
+    state.idle_frames = 0;
+  }
+}
+
 void EventEncoder::encode(ConverterState& state, ByteWriter& output) {
   if (!changed(state)) {
-    if (++state.idle_frames == kIdleRun) {
-      output.put(kIdleMarker);
-      state.idle_frames = 0;
-    }
+    count_unchanged(state, output);
     return;
   }
   output.reserve(kMaxFrameBytes);

@@ -17,6 +17,9 @@ struct EventEncoder {
   /// `idle_frames`.
   static void encode(ConverterState& state, ByteWriter& output);
 
+  /// An unchanged frame: one more idle frame, and an idle marker for 31.
+  static void count_unchanged(ConverterState& state, ByteWriter& output);
+
   /// The change test: does any channel's `current` or key differ from what was
   /// last written? `decay2` is compared as extracted, before its limit.
   static bool changed(const ConverterState& state);

@@ -1,6 +1,10 @@
 #ifndef CONVRT_CONVERT_FRAME_CONVERTER_H_
 #define CONVRT_CONVERT_FRAME_CONVERTER_H_
 
+#include <array>
+#include <cstdint>
+
+#include "convert/register_map.h"
 #include "input/byte_stream.h"
 #include "state/converter_state.h"
 
@@ -8,8 +12,35 @@ namespace convrt {
 
 /// The frame step, run at every frame end of the log: parameters, then
 /// periods, then the events of what changed.
-struct FrameConverter {
-  static void step(ConverterState& state, ByteWriter& output);
+///
+/// A channel's level and envelope depend only on its own registers, and its
+/// period only on its frequency registers and its last written period. So
+/// the step keeps each channel's derived values from the last frame and
+/// derives again only those whose registers the decoder reported written.
+/// When nothing was written since a frame step and no channel's `decay2` is
+/// above its limit, every value equals the one last written (a held period
+/// stays held), so the frame is unchanged without comparing anything.
+/// `full_step` is the same step derived from scratch, the definition the
+/// incremental one is tested against.
+class FrameConverter {
+ public:
+  /// Reports writes to registers, whose values the caller has already stored
+  /// in the banks: the `RegisterEffect::stale` bits of all of them.
+  void note(uint16_t stale) { stale_ |= stale; }
+
+  void step(ConverterState& state, ByteWriter& output);
+
+  /// Extract, compute periods and encode, all derived from the banks anew.
+  static void full_step(ConverterState& state, ByteWriter& output);
+
+ private:
+  void refresh(ConverterState& state);
+
+  static constexpr uint16_t kAllChannels = (1U << kConvertedChannels) - 1;
+  uint16_t stale_ = kAllChannels | kAllChannels << kFrequencyShift | kKeyStale;
+  bool decay2_over_limit_ = false;  ///< Then every frame is a changed one.
+  std::array<ChannelParams, kConvertedChannels + 1> extracted_{};  ///< Without period.
+  std::array<int16_t, kConvertedChannels + 1> raw_period_{};       ///< Before smoothing.
 };
 
 }  // namespace convrt

@@ -1,19 +1,25 @@
 #include "convert/parameter_extractor.h"
 
+#include "convert/register_map.h"
 #include "state/numeric.h"
 
 namespace convrt {
 
 void ParameterExtractor::mask_rates(RegisterBank& bank) {
-  for (int i = 0; i <= 40; i += 4) {
-    for (int k = 0; k < 3; ++k) {
-      bank[0x50 + i + k] &= 0x1F;
+  for (int reg = 0; reg < 256; ++reg) {
+    if (is_masked_rate(reg)) {
+      bank[reg] &= 0x1F;
     }
   }
-  for (int r = 0x60; r <= 0x6F; ++r) {
-    bank[r] &= 0x1F;
-  }
 }
+
+namespace {
+
+/// A rate register as the frame step reads it: masked where the in-place mask
+/// applies, so that a bank not yet masked gives the same values.
+int rate(const RegisterBank& bank, int reg) { return is_masked_rate(reg) ? bank[reg] & 0x1F : bank[reg]; }
+
+}  // namespace
 
 void ParameterExtractor::extract_channel(const RegisterBank& bank, int k,
                                          ChannelScratch& scratch, ChannelParams& params) {
@@ -31,9 +37,9 @@ void ParameterExtractor::extract_channel(const RegisterBank& bank, int k,
   for (int i = 0; i < set.count; ++i) {
     const int r = set.slots[i] + k;
     total_level += 127 - (bank[0x40 + r] & 0x7F);
-    attack += bank[0x50 + r];
-    decay1 += bank[0x60 + r];
-    decay2 += bank[0x70 + r];
+    attack += rate(bank, 0x50 + r);
+    decay1 += rate(bank, 0x60 + r);
+    decay2 += rate(bank, 0x70 + r);
     sustain += bank[0x80 + r] & 0xF0;
     release += bank[0x80 + r] & 0x0F;
   }

@@ -34,12 +34,11 @@ struct ParameterExtractor {
   /// and the level and envelope fields of `current` for channels 1 to 5.
   static void extract(ConverterState& state);
 
-  /// The rate registers are kept to 5 bits in place: every 0x60 to 0x6F, and
-  /// 0x50 + i + k for i = 0, 4, ..., 40 and k = 0 to 2. The bound stops at 40,
-  /// so the second-decay registers of slot +12 (0x7C to 0x7E) keep all 8 bits.
+  /// Keeps the rate registers to five bits in place (`is_masked_rate`); the
+  /// second-decay registers of slot +12 keep all eight.
   static void mask_rates(RegisterBank& bank);
 
-  /// The values of one channel whose rate registers are already masked.
+  /// The values of one channel, read as if its rate registers were masked.
   static void extract_channel(const RegisterBank& bank, int k, ChannelScratch& scratch,
                               ChannelParams& params);
 };

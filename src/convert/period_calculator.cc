@@ -17,16 +17,17 @@ int PeriodCalculator::raw_period(int fnum, int block) {
   return static_cast<int>(p);
 }
 
+int PeriodCalculator::frequency(const RegisterBank& bank, int k, ChannelScratch& scratch) {
+  const int block = (bank[0xA4 + k] & 0x38) >> 3;
+  scratch.fnum = static_cast<int16_t>((bank[0xA4 + k] & 7) * 256 + bank[0xA0 + k]);
+  scratch.block = kBlockMultipliers[block];
+  return raw_period(scratch.fnum, block);
+}
+
 void PeriodCalculator::compute_periods(ConverterState& state) {
   for (int c = 1; c <= kConvertedChannels; ++c) {
-    const RegisterBank& bank = bank_of(state, c);
-    const int k = channel_in_port(c);
-    ChannelScratch& scratch = state.scratch[c];
-    const int block = (bank[0xA4 + k] & 0x38) >> 3;
-    scratch.fnum = static_cast<int16_t>((bank[0xA4 + k] & 7) * 256 + bank[0xA0 + k]);
-    scratch.block = kBlockMultipliers[block];
-    state.current[c].period = static_cast<int16_t>(
-        smooth(raw_period(scratch.fnum, block), state.previous[c].period));
+    const int period = frequency(bank_of(state, c), channel_in_port(c), state.scratch[c]);
+    state.current[c].period = static_cast<int16_t>(smooth(period, state.previous[c].period));
   }
 }
 

@@ -22,6 +22,10 @@ struct PeriodCalculator {
   /// channels 1 to 5, smoothed against `previous.period`.
   static void compute_periods(ConverterState& state);
 
+  /// Reads channel-in-port `k`'s frequency registers into `scratch` (`fnum`,
+  /// and `block` as its multiplier) and returns its period before smoothing.
+  static int frequency(const RegisterBank& bank, int k, ChannelScratch& scratch);
+
   /// The period of a frequency number (0 to 2047) and block (0 to 7), before
   /// smoothing: 0, or 26 to 1016.
   static int raw_period(int fnum, int block);

@@ -1,6 +1,7 @@
 #include "input/log_decoder.h"
 
 #include "convert/frame_converter.h"
+#include "convert/register_map.h"
 
 namespace convrt {
 
@@ -18,7 +19,83 @@ void LogDecoder::decode_key(ConverterState& state, int value) {
   }
 }
 
+namespace {
+
+/// Stores a register write as the frame step would leave it (rates masked in
+/// place) and returns what it makes stale for the frame step.
+template <int kPort>
+inline uint16_t write_register(ConverterState& state, uint8_t reg, uint8_t value) {
+  const RegisterEffect effect = kRegisterEffects[kPort][reg];
+  (kPort == 0 ? state.bank0 : state.bank1)[reg] = static_cast<int16_t>(value & effect.mask);
+  if (reg == kKeyRegister) [[unlikely]] {
+    LogDecoder::decode_key(state, state.bank0[kKeyRegister]);  // port 0's value, for either port
+  }
+  return effect.stale;
+}
+
+/// Runs one command whose byte has been read, reading its operands one at a
+/// time (past the end they read as 0).
+void run_command(uint8_t command, ConverterState& state, FrameConverter& frames, ByteReader& input,
+                 ByteWriter& output) {
+  switch (command) {
+    case kFrameEnd:
+      frames.step(state, output);
+      break;
+    case kWritePort0:
+    case kWritePort1: {
+      const uint8_t reg = input.next();
+      const uint8_t value = input.next();
+      frames.note(command == kWritePort0 ? write_register<0>(state, reg, value)
+                                         : write_register<1>(state, reg, value));
+      break;
+    }
+    case kWritePsg:
+      input.next();
+      break;
+    default:
+      break;
+  }
+}
+
+/// Runs whole commands straight from the reader's block while the longest
+/// command surely fits in what is left, so that no byte needs its own end
+/// test. No read goes past the end here, so the end test after each command
+/// always passes. This is the loop that almost every byte goes through.
+inline void run_buffered_commands(ConverterState& state, FrameConverter& frames, ByteReader& input,
+                                  ByteWriter& output) {
+  const size_t available = input.buffered();
+  if (available < 3) {
+    return;
+  }
+  const uint8_t* const start = input.cursor();
+  const uint8_t* const limit = start + available - 2;
+  const uint8_t* p = start;
+  uint16_t stale = 0;
+  while (p < limit) {
+    const uint8_t command = p[0];
+    if (command == kWritePort0) {
+      stale |= write_register<0>(state, p[1], p[2]);
+      p += 3;
+    } else if (command == kWritePort1) {
+      stale |= write_register<1>(state, p[1], p[2]);
+      p += 3;
+    } else if (command == kFrameEnd) {
+      frames.note(stale);
+      stale = 0;
+      frames.step(state, output);
+      p += 1;
+    } else {
+      p += command == kWritePsg ? 2 : 1;
+    }
+  }
+  frames.note(stale);
+  input.advance(static_cast<size_t>(p - start));
+}
+
+}  // namespace
+
 void LogDecoder::decode(ConverterState& state, ByteReader& input, ByteWriter& output) {
+  FrameConverter frames;
   uint8_t command = input.next();
   if (command == kHeaderMark) {
     for (int i = 1; i < kHeaderSize; ++i) {
@@ -27,29 +104,11 @@ void LogDecoder::decode(ConverterState& state, ByteReader& input, ByteWriter& ou
     command = input.next();
   }
   for (;;) {
-    switch (command) {
-      case kFrameEnd:
-        FrameConverter::step(state, output);
-        break;
-      case kWritePort0:
-      case kWritePort1: {
-        const uint8_t reg = input.next();
-        const uint8_t value = input.next();
-        (command == kWritePort0 ? state.bank0 : state.bank1)[reg] = value;
-        if (reg == kKeyRegister) {
-          decode_key(state, state.bank0[kKeyRegister]);
-        }
-        break;
-      }
-      case kWritePsg:
-        input.next();
-        break;
-      default:
-        break;
-    }
+    run_command(command, state, frames, input, output);
     if (input.exhausted()) {
       return;
     }
+    run_buffered_commands(state, frames, input, output);
     command = input.next();
   }
 }

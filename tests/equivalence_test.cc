@@ -1,0 +1,109 @@
+// The conversion's shortcuts (whole commands from the buffer, masks applied
+// as registers are written, channels derived only when their registers were
+// written, unchanged frames recognised without comparing) against the
+// straightforward conversion.
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "convert/parameter_extractor.h"
+#include "convert/period_calculator.h"
+#include "convert/register_map.h"
+#include "input/conversion.h"
+#include "input/log_decoder.h"
+#include "input/memory_stream.h"
+#include "reference_conversion.h"
+
+namespace convrt {
+namespace {
+
+TEST(Equivalence, MaskedRatesAreTheRegistersOfTheRule) {
+  RegisterBank bank;
+  bank.fill(0xFF);
+  for (int i = 0; i <= 40; i += 4) {
+    for (int k = 0; k < 3; ++k) {
+      bank[0x50 + i + k] = 0x1F;
+    }
+  }
+  for (int r = 0x60; r <= 0x6F; ++r) {
+    bank[r] = 0x1F;
+  }
+  for (int reg = 0; reg < 256; ++reg) {
+    EXPECT_EQ(is_masked_rate(reg), bank[reg] == 0x1F) << reg;
+  }
+}
+
+// Every register, every value: a write the map calls harmless to a channel
+// never changes what the channel derives, on a few different backgrounds.
+TEST(Equivalence, RegisterMapNamesEverythingAChannelReads) {
+  for (uint32_t seed = 0; seed < 3; ++seed) {
+    ConverterState base;
+    std::mt19937 random(seed);
+    for (int r = 0; r < 256; ++r) {
+      base.bank0[r] = static_cast<int16_t>(random() & 0xFF);
+      base.bank1[r] = static_cast<int16_t>(random() & 0xFF);
+    }
+    ConverterState derived_base = base;
+    ParameterExtractor::extract(derived_base);
+    PeriodCalculator::compute_periods(derived_base);
+    for (int port = 0; port < 2; ++port) {
+      for (int reg = 0; reg < 256; ++reg) {
+        const RegisterEffect effect = kRegisterEffects[port][reg];
+        for (int value = 0; value < 256; ++value) {
+          ConverterState changed = base;
+          (port == 0 ? changed.bank0 : changed.bank1)[reg] = static_cast<int16_t>(value);
+          ParameterExtractor::extract(changed);
+          PeriodCalculator::compute_periods(changed);
+          for (int c = 1; c <= kConvertedChannels; ++c) {
+            ChannelParams a = changed.current[c];
+            ChannelParams b = derived_base.current[c];
+            if ((effect.stale & (1U << (c - 1))) == 0) {
+              ASSERT_EQ(a.level, b.level) << port << " " << reg << " " << value << " ch " << c;
+              ASSERT_EQ(a.attack, b.attack);
+              ASSERT_EQ(a.decay1, b.decay1);
+              ASSERT_EQ(a.decay2, b.decay2);
+              ASSERT_EQ(a.sustain, b.sustain);
+              ASSERT_EQ(a.release, b.release);
+              ASSERT_EQ(changed.scratch[c].algorithm, derived_base.scratch[c].algorithm);
+            }
+            if ((effect.stale & (1U << (c - 1 + kFrequencyShift))) == 0) {
+              ASSERT_EQ(a.period, b.period) << port << " " << reg << " " << value << " ch " << c;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Equivalence, LongGeneratedLogsConvertAlike) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    std::vector<uint8_t> log = testing::random_log(seed, 3000);
+    ConverterState reference_state;
+    const std::vector<uint8_t> expected = testing::reference_convert(log, &reference_state);
+    ASSERT_EQ(convert_log(log), expected) << "seed " << seed;
+
+    // The state too, after the final frame; read a few bytes at a time for
+    // once, so that the buffered path meets every boundary.
+    MemorySource source(log, 1 + seed % 7);
+    MemorySink sink;
+    auto input = std::make_unique<ByteReader>(source);
+    auto output = std::make_unique<ByteWriter>(sink);
+    ConverterState state;
+    LogDecoder::decode(state, *input, *output);
+    ASSERT_EQ(state, reference_state) << "seed " << seed;
+  }
+}
+
+TEST(Equivalence, CutLogsAndHeadersConvertAlike) {
+  const std::vector<uint8_t> log = testing::random_log(99, 200);
+  for (size_t size = 0; size < 600; ++size) {
+    std::vector<uint8_t> cut(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(size));
+    ASSERT_EQ(convert_log(cut), testing::reference_convert(cut)) << size;
+    cut.insert(cut.begin(), 'G');
+    ASSERT_EQ(convert_log(cut), testing::reference_convert(cut)) << "with header " << size;
+  }
+}
+
+}  // namespace
+}  // namespace convrt
