@@ -104,8 +104,10 @@ std::vector<uint8_t> random_log(uint32_t seed, int frames) {
         case 6:
           write(1, 0x28, pick(256));  // through port 1: repeats port 0's key
           break;
-        case 7:
-          write(0, 0x2A, pick(256));  // sampled drums
+        case 7:  // sampled drums: runs of one register, sometimes long
+          for (int n = pick(4) == 0 ? pick(400) : 1; n > 0; --n) {
+            write(0, 0x2A, pick(256));
+          }
           break;
         case 8:
           log.push_back(3);

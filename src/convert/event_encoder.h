@@ -15,14 +15,18 @@ struct EventEncoder {
   /// Compares the eight values of channels 1 to 5 with the ones last written,
   /// writes the frame's bytes and updates `previous`, `key_previous` and
   /// `idle_frames`.
-  static void encode(ConverterState& state, ByteWriter& output);
+  static void encode(ConverterState& state, ByteWriter& output) { encode(state, output, 0x1F); }
+
+  /// The same, when only the channels of `channels` (bit c − 1) can differ
+  /// from what was last written: the others are neither compared nor copied.
+  static void encode(ConverterState& state, ByteWriter& output, uint32_t channels);
 
   /// An unchanged frame: one more idle frame, and an idle marker for 31.
   static void count_unchanged(ConverterState& state, ByteWriter& output);
 
   /// The change test: does any channel's `current` or key differ from what was
   /// last written? `decay2` is compared as extracted, before its limit.
-  static bool changed(const ConverterState& state);
+  static bool changed(const ConverterState& state, uint32_t channels = 0x1F);
 };
 
 }  // namespace convrt

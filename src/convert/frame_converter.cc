@@ -1,5 +1,7 @@
 #include "convert/frame_converter.h"
 
+#include <bit>
+
 #include "convert/event_encoder.h"
 #include "convert/event_format.h"
 #include "convert/parameter_extractor.h"
@@ -13,37 +15,30 @@ void FrameConverter::full_step(ConverterState& state, ByteWriter& output) {
   EventEncoder::encode(state, output);
 }
 
-void FrameConverter::refresh(ConverterState& state) {
-  for (int c = 1; c <= kConvertedChannels; ++c) {
-    const auto bit = static_cast<uint16_t>(1U << (c - 1));
-    if ((stale_ & bit) != 0) {
-      ParameterExtractor::extract_channel(bank_of(state, c), channel_in_port(c), state.scratch[c],
-                                          extracted_[c]);
-    }
-    if ((stale_ & bit << kFrequencyShift) != 0) {
-      raw_period_[c] = static_cast<int16_t>(
-          PeriodCalculator::frequency(bank_of(state, c), channel_in_port(c), state.scratch[c]));
-    }
-  }
-  stale_ = 0;
-  decay2_over_limit_ = false;
-  for (int c = 1; c <= kConvertedChannels; ++c) {
-    decay2_over_limit_ |= extracted_[c].decay2 > kDecay2Limit;
-  }
-}
-
 void FrameConverter::step(ConverterState& state, ByteWriter& output) {
-  if (stale_ == 0 && !decay2_over_limit_) {
+  const uint32_t candidates = stale_channels(stale_) | decay2_over_limit_;
+  if (candidates == 0) {
     EventEncoder::count_unchanged(state, output);
     return;
   }
-  refresh(state);
-  for (int c = 1; c <= kConvertedChannels; ++c) {
+  const uint32_t derive = (stale_ | stale_ >> kFrequencyShift | decay2_over_limit_) & kAllChannels;
+  for (uint32_t left = derive; left != 0; left &= left - 1) {
+    const int c = std::countr_zero(left) + 1;
+    const uint32_t bit = 1U << (c - 1);
+    const RegisterBank& bank = bank_of(state, c);
+    if ((stale_ & bit) != 0) {
+      ParameterExtractor::extract_channel(bank, channel_in_port(c), state.scratch[c], extracted_[c]);
+      decay2_over_limit_ = (decay2_over_limit_ & ~bit) | (extracted_[c].decay2 > kDecay2Limit ? bit : 0);
+    }
+    if ((stale_ & bit << kFrequencyShift) != 0) {
+      raw_period_[c] = static_cast<int16_t>(PeriodCalculator::frequency(bank, channel_in_port(c), state.scratch[c]));
+    }
     ChannelParams& current = state.current[c];
     current = extracted_[c];
     current.period = static_cast<int16_t>(PeriodCalculator::smooth(raw_period_[c], state.previous[c].period));
   }
-  EventEncoder::encode(state, output);
+  stale_ = 0;
+  EventEncoder::encode(state, output, candidates);
 }
 
 }  // namespace convrt

@@ -17,16 +17,18 @@ namespace convrt {
 /// period only on its frequency registers and its last written period. So
 /// the step keeps each channel's derived values from the last frame and
 /// derives again only those whose registers the decoder reported written.
-/// When nothing was written since a frame step and no channel's `decay2` is
-/// above its limit, every value equals the one last written (a held period
-/// stays held), so the frame is unchanged without comparing anything.
+/// A channel with nothing written since the last frame step and its `decay2`
+/// within the limit has every value equal to the one last written (a held
+/// period stays held), so it is neither derived nor compared; a frame with no
+/// other channel is unchanged at once, and a channel with only a key write
+/// needs only its key compared.
 /// `full_step` is the same step derived from scratch, the definition the
 /// incremental one is tested against.
 class FrameConverter {
  public:
   /// Reports writes to registers, whose values the caller has already stored
   /// in the banks: the `RegisterEffect::stale` bits of all of them.
-  void note(uint16_t stale) { stale_ |= stale; }
+  void note(uint32_t stale) { stale_ |= stale; }
 
   void step(ConverterState& state, ByteWriter& output);
 
@@ -34,11 +36,11 @@ class FrameConverter {
   static void full_step(ConverterState& state, ByteWriter& output);
 
  private:
-  void refresh(ConverterState& state);
-
-  static constexpr uint16_t kAllChannels = (1U << kConvertedChannels) - 1;
-  uint16_t stale_ = kAllChannels | kAllChannels << kFrequencyShift | kKeyStale;
-  bool decay2_over_limit_ = false;  ///< Then every frame is a changed one.
+  static constexpr uint32_t kAllChannels = (1U << kConvertedChannels) - 1;
+  uint32_t stale_ = kAllChannels | kAllChannels << kFrequencyShift | kAllChannels << kKeyShift;
+  /// Channels whose extracted `decay2` is above the limit: they differ from
+  /// the written value at every frame.
+  uint32_t decay2_over_limit_ = 0;
   std::array<ChannelParams, kConvertedChannels + 1> extracted_{};  ///< Without period.
   std::array<int16_t, kConvertedChannels + 1> raw_period_{};       ///< Before smoothing.
 };

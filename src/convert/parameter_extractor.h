@@ -38,7 +38,8 @@ struct ParameterExtractor {
   /// second-decay registers of slot +12 keep all eight.
   static void mask_rates(RegisterBank& bank);
 
-  /// The values of one channel, read as if its rate registers were masked.
+  /// The values of one channel, from a bank whose rate registers are masked
+  /// (by `mask_rates`, or as they were written).
   static void extract_channel(const RegisterBank& bank, int k, ChannelScratch& scratch,
                               ChannelParams& params);
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "state/converter_state.h"
+#include "state/numeric.h"
 
 namespace convrt {
 
@@ -28,13 +29,42 @@ struct PeriodCalculator {
 
   /// The period of a frequency number (0 to 2047) and block (0 to 7), before
   /// smoothing: 0, or 26 to 1016.
-  static int raw_period(int fnum, int block);
+  static constexpr int raw_period(int fnum, int block) {
+    const int64_t f = round_half_even({int64_t{fnum} * kBlockMultipliers[block], 32});
+    if (f == 0) {
+      return 0;
+    }
+    // The rounding applies to the quotient minus one: (111875 − F) ÷ F.
+    int64_t p = round_half_even({111875 - f, f});
+    while (p > 1023) {
+      p = round_half_even({p, 2});
+    }
+    return static_cast<int>(p);
+  }
 
   /// Holds `period` at `previous` when they differ by less than 5.
   static constexpr int smooth(int period, int previous) {
     return previous - kPeriodHold < period && period < previous + kPeriodHold ? previous : period;
   }
 };
+
+/// The period before smoothing of every pair of frequency registers, indexed
+/// by (B[0xA4 + k] AND 0x3F) × 256 + B[0xA0 + k]: the block and the high bits
+/// of `fnum`, then its low byte.
+inline constexpr std::array<int16_t, 1 << 14> kRawPeriods = [] {
+  std::array<int16_t, 1 << 14> periods{};
+  for (int index = 0; index < (1 << 14); ++index) {
+    periods[index] = static_cast<int16_t>(PeriodCalculator::raw_period(index & 0x7FF, index >> 11));
+  }
+  return periods;
+}();
+
+inline int PeriodCalculator::frequency(const RegisterBank& bank, int k, ChannelScratch& scratch) {
+  const int high = bank[0xA4 + k];
+  scratch.fnum = static_cast<int16_t>((high & 7) << 8 | bank[0xA0 + k]);
+  scratch.block = kBlockMultipliers[(high & 0x38) >> 3];
+  return kRawPeriods[(high & 0x3F) << 8 | bank[0xA0 + k]];
+}
 
 }  // namespace convrt
 

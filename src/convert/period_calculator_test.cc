@@ -41,6 +41,22 @@ TEST(PeriodCalculator, BlocksOneToThreeAreTheSame) {
   }
 }
 
+TEST(PeriodCalculator, TableHoldsEveryRegisterPair) {
+  for (int high = 0; high < 256; ++high) {
+    for (int low = 0; low < 256; ++low) {
+      RegisterBank bank{};
+      bank[0xA5] = static_cast<int16_t>(high);
+      bank[0xA1] = static_cast<int16_t>(low);
+      ChannelScratch scratch;
+      const int fnum = (high & 7) * 256 + low;
+      const int block = (high & 0x38) >> 3;
+      ASSERT_EQ(PeriodCalculator::frequency(bank, 1, scratch), PeriodCalculator::raw_period(fnum, block));
+      ASSERT_EQ(scratch.fnum, fnum);
+      ASSERT_EQ(scratch.block, kBlockMultipliers[block]);
+    }
+  }
+}
+
 TEST(PeriodCalculator, EveryPeriodIsZeroOrInRange) {
   for (int block = 0; block < 8; ++block) {
     for (int fnum = 0; fnum < 2048; ++fnum) {

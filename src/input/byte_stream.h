@@ -86,6 +86,9 @@ class ByteWriter {
     }
   }
   void put_unchecked(uint8_t byte) { block_[size_++] = byte; }
+  /// Takes back the bytes put since `buffered()` was `size`; only within
+  /// what one `reserve` made room for, so none of them has left yet.
+  void take_back_to(size_t size) { size_ = size; }
   void put(uint8_t byte) {
     reserve(1);
     put_unchecked(byte);

@@ -5,10 +5,10 @@
 
 namespace convrt {
 
-void LogDecoder::decode_key(ConverterState& state, int value) {
+int LogDecoder::decode_key(ConverterState& state, int value) {
   const int field = value & 7;
   if (field == 7) {
-    return;
+    return 0;
   }
   const int c = field < 4 ? field + 1 : field;
   if ((value & 0xF0) != 0) {
@@ -17,6 +17,7 @@ void LogDecoder::decode_key(ConverterState& state, int value) {
   } else {
     state.key[c] = 0;
   }
+  return c;
 }
 
 namespace {
@@ -24,11 +25,13 @@ namespace {
 /// Stores a register write as the frame step would leave it (rates masked in
 /// place) and returns what it makes stale for the frame step.
 template <int kPort>
-inline uint16_t write_register(ConverterState& state, uint8_t reg, uint8_t value) {
+inline uint32_t write_register(ConverterState& state, uint8_t reg, uint8_t value) {
   const RegisterEffect effect = kRegisterEffects[kPort][reg];
   (kPort == 0 ? state.bank0 : state.bank1)[reg] = static_cast<int16_t>(value & effect.mask);
   if (reg == kKeyRegister) [[unlikely]] {
-    LogDecoder::decode_key(state, state.bank0[kKeyRegister]);  // port 0's value, for either port
+    // Port 0's value, for either port. Channel 6 is never converted.
+    const int c = LogDecoder::decode_key(state, state.bank0[kKeyRegister]);
+    return c >= 1 && c <= kConvertedChannels ? 1U << (c - 1 + kKeyShift) : 0;
   }
   return effect.stale;
 }
@@ -70,10 +73,18 @@ inline void run_buffered_commands(ConverterState& state, FrameConverter& frames,
   const uint8_t* const start = input.cursor();
   const uint8_t* const limit = start + available - 2;
   const uint8_t* p = start;
-  uint16_t stale = 0;
+  uint32_t stale = 0;
   while (p < limit) {
     const uint8_t command = p[0];
-    if (command == kWritePort0) {
+    if (command == kWritePort0 && p[1] == kSampleRegister) {
+      // Sampled drums: one write a sample, often hundreds in a row. Only the
+      // last value of a run stays, and the register touches no channel.
+      uint8_t value = p[2];
+      for (p += 3; p < limit && p[0] == kWritePort0 && p[1] == kSampleRegister; p += 3) {
+        value = p[2];
+      }
+      state.bank0[kSampleRegister] = value;
+    } else if (command == kWritePort0) {
       stale |= write_register<0>(state, p[1], p[2]);
       p += 3;
     } else if (command == kWritePort1) {

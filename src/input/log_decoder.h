@@ -21,6 +21,8 @@ inline constexpr int kHeaderSize = 256;
 inline constexpr uint8_t kHeaderMark = 'G';
 /// The key on/off register of port 0.
 inline constexpr uint8_t kKeyRegister = 0x28;
+/// The sample register of port 0, written once per sample of a sampled drum.
+inline constexpr uint8_t kSampleRegister = 0x2A;
 
 /// Turns the register log into effects on the state, running the frame step
 /// at every frame end.
@@ -31,8 +33,9 @@ struct LogDecoder {
   static void decode(ConverterState& state, ByteReader& input, ByteWriter& output);
 
   /// Applies a write of `value` to register 0x28 of port 0: key on or off for
-  /// the channel of its low three bits (3 acts as 4, 7 selects none).
-  static void decode_key(ConverterState& state, int value);
+  /// the channel of its low three bits (3 acts as 4, 7 selects none). Returns
+  /// the channel, or 0 for none.
+  static int decode_key(ConverterState& state, int value);
 };
 
 }  // namespace convrt
