@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build run test clean
+.PHONY: all build run test bench fuzz clean
 
 all: build
 
@@ -18,6 +18,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target measure make_bench_log convrt
+	-cmake --build $(BUILD) -j $(JOBS) --target frame_bench && ./$(BUILD)/frame_bench
+	bash bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

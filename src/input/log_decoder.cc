@@ -1,5 +1,8 @@
 #include "input/log_decoder.h"
 
+#include <bit>
+#include <cstring>
+
 #include "convert/frame_converter.h"
 #include "convert/register_map.h"
 
@@ -60,6 +63,17 @@ void run_command(uint8_t command, ConverterState& state, FrameConverter& frames,
   }
 }
 
+/// Is the command at `p` a write to the sample register of port 0? One load
+/// and one compare of its first two bytes.
+inline bool is_sample_write(const uint8_t* p) {
+  uint16_t head = 0;
+  std::memcpy(&head, p, sizeof head);
+  constexpr uint16_t kSampleWrite = std::endian::native == std::endian::little
+                                        ? kWritePort0 | kSampleRegister << 8
+                                        : kWritePort0 << 8 | kSampleRegister;
+  return head == kSampleWrite;
+}
+
 /// Runs whole commands straight from the reader's block while the longest
 /// command surely fits in what is left, so that no byte needs its own end
 /// test. No read goes past the end here, so the end test after each command
@@ -76,14 +90,13 @@ inline void run_buffered_commands(ConverterState& state, FrameConverter& frames,
   uint32_t stale = 0;
   while (p < limit) {
     const uint8_t command = p[0];
-    if (command == kWritePort0 && p[1] == kSampleRegister) {
+    if (is_sample_write(p)) {
       // Sampled drums: one write a sample, often hundreds in a row. Only the
       // last value of a run stays, and the register touches no channel.
-      uint8_t value = p[2];
-      for (p += 3; p < limit && p[0] == kWritePort0 && p[1] == kSampleRegister; p += 3) {
-        value = p[2];
-      }
-      state.bank0[kSampleRegister] = value;
+      do {
+        p += 3;
+      } while (p < limit && is_sample_write(p));
+      state.bank0[kSampleRegister] = p[-1];
     } else if (command == kWritePort0) {
       stale |= write_register<0>(state, p[1], p[2]);
       p += 3;

@@ -1,0 +1,71 @@
+// The hot paths alone: the frame step, incremental and from scratch, and the
+// decoder over whole logs in memory.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bench_log.h"
+#include "convert/frame_converter.h"
+#include "input/log_decoder.h"
+#include "input/memory_stream.h"
+
+namespace convrt {
+namespace {
+
+class NullSink : public ByteSink {
+ public:
+  void write(const uint8_t* /*data*/, size_t size) override { benchmark::DoNotOptimize(size); }
+};
+
+void decode_log(benchmark::State& bench, bool drums) {
+  const std::vector<uint8_t> log = tools::bench_log(8'000'000, drums);
+  NullSink sink;
+  for (auto _ : bench) {
+    MemorySource source(log);
+    auto input = std::make_unique<ByteReader>(source);
+    auto output = std::make_unique<ByteWriter>(sink);
+    ConverterState state;
+    LogDecoder::decode(state, *input, *output);
+    output->flush();
+  }
+  bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * log.size()));
+}
+
+void BM_DecodeDrums(benchmark::State& bench) { decode_log(bench, true); }
+void BM_DecodePlain(benchmark::State& bench) { decode_log(bench, false); }
+
+/// One frame with a key change and a new level on one channel, as in a tune.
+template <bool kFull>
+void frame_step(benchmark::State& bench) {
+  NullSink sink;
+  auto output = std::make_unique<ByteWriter>(sink);
+  ConverterState state;
+  FrameConverter frames;
+  int i = 0;
+  for (auto _ : bench) {
+    const int c = 1 + i % 5;
+    bank_of(state, c)[0x4C + channel_in_port(c)] = static_cast<int16_t>(i & 0x7F);
+    state.key[c] = static_cast<int16_t>((i >> 3) & 1);
+    if (kFull) {
+      FrameConverter::full_step(state, *output);
+    } else {
+      frames.note(1U << (c - 1) | 1U << (c - 1 + kKeyShift));
+      frames.step(state, *output);
+    }
+    ++i;
+  }
+  output->flush();
+}
+
+void BM_FrameStep(benchmark::State& bench) { frame_step<false>(bench); }
+void BM_FullFrameStep(benchmark::State& bench) { frame_step<true>(bench); }
+
+BENCHMARK(BM_DecodeDrums);
+BENCHMARK(BM_DecodePlain);
+BENCHMARK(BM_FrameStep);
+BENCHMARK(BM_FullFrameStep);
+
+}  // namespace
+}  // namespace convrt
+
+BENCHMARK_MAIN();
