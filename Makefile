@@ -24,5 +24,16 @@ bench: build
 	-cmake --build $(BUILD) -j $(JOBS) --target frame_bench && ./$(BUILD)/frame_bench
 	bash bench/run.sh $(BUILD)
 
+# Builds the fuzz target with clang; FUZZ_SECONDS runs it from the seeds.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCONVRT_FUZZ=ON -DCONVRT_TESTS=OFF -DCONVRT_SANITIZE=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target convert_fuzzer
+	rm -rf $(FUZZ_BUILD)/corpus && mkdir -p $(FUZZ_BUILD)/corpus && cp fuzz/seeds/* $(FUZZ_BUILD)/corpus/
+	./$(FUZZ_BUILD)/convert_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  $(FUZZ_BUILD)/corpus
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) build-sanitize

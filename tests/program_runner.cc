@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,7 +98,9 @@ Run run_program(const std::string& folder, const std::string& input, const std::
     close(in_pipe[1]);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  run.peak_kib = usage.ru_maxrss;
   if (helper.joinable()) {
     helper.join();
   }

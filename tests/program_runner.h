@@ -13,6 +13,7 @@ struct Run {
   std::string out;
   std::string err;
   int status = -1;  ///< The exit status, or 128 + the signal that ended it.
+  long peak_kib = 0;  ///< Peak resident memory.
 };
 
 /// Runs build/convrt in `folder` with `input` as its standard input (a pipe),

@@ -6,11 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
+#include "bench_log.h"
 #include "input/conversion.h"
 #include "input/test_bytes.h"
 #include "program_runner.h"
+#include "reference_conversion.h"
 
 namespace convrt {
 namespace {
@@ -212,6 +217,58 @@ TEST_F(ProgramTest, SignalsDuringTheConversionKeepAnExactPrefix) {
     EXPECT_EQ(read_file(dir / "out.bin"), expected) << signal_number;
   }
 }
+
+TEST_F(ProgramTest, ShortReadsFromAFifoAndAStreamOutput) {
+  const std::vector<uint8_t> log = testing::random_log(11, 400);
+  const std::string fifo = dir / "slow.gym";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const testing::Run run = run_program(dir.path(), "slow.gym\n/dev/stderr\n", {}, {}, [&](int) {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    for (size_t at = 0; at < log.size(); at += 333) {
+      const size_t n = std::min<size_t>(333, log.size() - at);
+      ASSERT_EQ(write(fd, log.data() + at, n), static_cast<ssize_t>(n));
+      usleep(2000);
+    }
+    close(fd);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(std::vector<uint8_t>(run.err.begin(), run.err.end()), convert_log(log));
+}
+
+TEST_F(ProgramTest, LongConversionInterruptedKeepsAnExactPrefix) {
+  std::FILE* out = std::fopen((dir / "long.gym").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  tools::write_bench_log(out, 150'000'000, false);
+  std::fclose(out);
+  const testing::Run run = run_program(dir.path(), "long.gym\nout.bin\n", {}, {}, [](int pid) {
+    usleep(150 * 1000);
+    kill(pid, SIGTERM);
+  });
+  const std::vector<uint8_t> written = read_file(dir / "out.bin");
+  const std::vector<uint8_t> full = convert_log(read_file(dir / "long.gym"));
+  ASSERT_TRUE(run.status == 130 || run.status == 0) << run.status;
+  if (run.status == 130) {
+    EXPECT_LT(written.size(), full.size());
+    EXPECT_NE(run.out.find("*Break*"), std::string::npos);
+  }
+  ASSERT_LE(written.size(), full.size());
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), full.begin())) << "not a prefix";
+}
+
+#ifndef CONVRT_SANITIZED
+TEST_F(ProgramTest, MemoryStaysSmallWhateverTheLogSize) {
+  for (const uint64_t size : {1'000'000ULL, 200'000'000ULL}) {
+    std::FILE* out = std::fopen((dir / "big.gym").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    tools::write_bench_log(out, size, true);
+    std::fclose(out);
+    const testing::Run run = convert("big.gym", "out.bin");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_LT(run.peak_kib, 4096) << size;
+  }
+}
+#endif
 
 TEST_F(ProgramTest, ArgumentsNeverStartTheDialogue) {
   const testing::Run help = run_program(dir.path(), "", {"--help"});

@@ -8,13 +8,36 @@
 
 namespace convrt::testing {
 
+void reference_convert_into(std::span<const uint8_t> log, ConverterState* final_state, size_t readable,
+                            std::vector<uint8_t>& out);
+
+namespace {
+struct ReadFailed {};
+}  // namespace
+
+std::vector<uint8_t> reference_convert_until_read_fails(std::span<const uint8_t> log, size_t readable) {
+  std::vector<uint8_t> out;
+  reference_convert_into(log, nullptr, readable, out);
+  return out;
+}
+
 std::vector<uint8_t> reference_convert(std::span<const uint8_t> log, ConverterState* final_state) {
+  std::vector<uint8_t> out;
+  reference_convert_into(log, final_state, SIZE_MAX, out);
+  return out;
+}
+
+void reference_convert_into(std::span<const uint8_t> log, ConverterState* final_state, size_t readable,
+                            std::vector<uint8_t>& out) {
   MemorySink sink;
   auto output = std::make_unique<ByteWriter>(sink);
   ConverterState state;
   size_t position = 0;
   bool exhausted = false;
   const auto next = [&]() -> uint8_t {
+    if (position >= readable) {
+      throw ReadFailed{};
+    }
     if (position < log.size()) {
       return log[position++];
     }
@@ -24,46 +47,49 @@ std::vector<uint8_t> reference_convert(std::span<const uint8_t> log, ConverterSt
   for (int i = 0; i < 5; ++i) {
     output->put(0);
   }
-  uint8_t command = next();
-  if (command == 'G') {
-    for (int i = 0; i < 255; ++i) {
-      next();
+  try {
+    uint8_t command = next();
+    if (command == 'G') {
+      for (int i = 0; i < 255; ++i) {
+        next();
+      }
+      command = next();
     }
-    command = next();
-  }
-  for (;;) {
-    if (command == 0) {
-      FrameConverter::full_step(state, *output);
-    } else if (command == 1 || command == 2) {
-      const uint8_t reg = next();
-      const uint8_t value = next();
-      (command == 1 ? state.bank0 : state.bank1)[reg] = value;
-      if (reg == 0x28) {
-        const int v = state.bank0[0x28];
-        const int field = v & 7;
-        if (field != 7) {
-          const int c = field < 4 ? field + 1 : field;
-          if ((v & 0xF0) != 0) {
-            state.key_previous[c] = 0;
-            state.key[c] = 1;
-          } else {
-            state.key[c] = 0;
+    for (;;) {
+      if (command == 0) {
+        FrameConverter::full_step(state, *output);
+      } else if (command == 1 || command == 2) {
+        const uint8_t reg = next();
+        const uint8_t value = next();
+        (command == 1 ? state.bank0 : state.bank1)[reg] = value;
+        if (reg == 0x28) {
+          const int v = state.bank0[0x28];
+          const int field = v & 7;
+          if (field != 7) {
+            const int c = field < 4 ? field + 1 : field;
+            if ((v & 0xF0) != 0) {
+              state.key_previous[c] = 0;
+              state.key[c] = 1;
+            } else {
+              state.key[c] = 0;
+            }
           }
         }
+      } else if (command == 3) {
+        next();
       }
-    } else if (command == 3) {
-      next();
+      if (exhausted) {
+        break;
+      }
+      command = next();
     }
-    if (exhausted) {
-      break;
-    }
-    command = next();
+  } catch (const ReadFailed&) {
   }
   output->flush();
   if (final_state != nullptr) {
     *final_state = state;
   }
-  return std::move(sink.bytes);
+  out = std::move(sink.bytes);
 }
 
 std::vector<uint8_t> random_log(uint32_t seed, int frames) {

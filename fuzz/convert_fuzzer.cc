@@ -1,0 +1,90 @@
+// Any byte sequence converts without a fault, exactly as the straightforward
+// conversion does, into a well-formed stream that accounts for every frame.
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <span>
+
+#include "convert/event_stream.h"
+#include "input/conversion.h"
+#include "reference_conversion.h"
+
+namespace {
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+/// The frame ends the decoder runs, by its end rules, and the implicit one.
+long count_frames(std::span<const uint8_t> log) {
+  size_t position = 0;
+  bool exhausted = false;
+  const auto next = [&]() -> int {
+    if (position < log.size()) return log[position++];
+    exhausted = true;
+    return 0;
+  };
+  long frames = 0;
+  int command = next();
+  if (command == 'G') {
+    for (int i = 0; i < 255; ++i) next();
+    command = next();
+  }
+  for (;;) {
+    if (command == 0) ++frames;
+    if (command == 1 || command == 2) { next(); next(); }
+    if (command == 3) next();
+    if (exhausted) return frames;
+    command = next();
+  }
+}
+
+bool valid_operand(const convrt::StreamItem& item) {
+  using convrt::EventKind;
+  const int op = item.operand;
+  switch (item.code.kind) {
+    case EventKind::kPeriod: return item.value == 0 || (item.value >= 26 && item.value <= 1016);
+    case EventKind::kLevel: return op <= 31;
+    case EventKind::kAttack: return op <= 16;
+    case EventKind::kDecay1: return op <= 240;
+    case EventKind::kDecay2: return op <= 242;
+    case EventKind::kSustain: return op >= 2 && op <= 32;
+    case EventKind::kRelease: return op >= 8 && op <= 248 && op % 8 == 0;
+    case EventKind::kKey: return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> log(data, size);
+  const std::vector<uint8_t> stream = convrt::convert_log(log);
+  check(stream == convrt::testing::reference_convert(log), "equal to the straightforward conversion");
+
+  convrt::EventStreamReader reader(stream);
+  check(reader.read_preamble(), "five zero bytes first");
+  long represented = 0;
+  int last_channel = 0;
+  int last_kind = -1;
+  while (const auto item = reader.next()) {
+    if (item->kind == convrt::StreamItem::kEvent) {
+      check(valid_operand(*item), "operand in its range");
+      const int order = item->code.channel * 8 + static_cast<int>(item->code.kind);
+      check(order > last_channel * 8 + last_kind, "events in channel and table order");
+      last_channel = item->code.channel;
+      last_kind = static_cast<int>(item->code.kind);
+    } else {
+      represented += item->unchanged + (item->kind == convrt::StreamItem::kFrameMarker ? 1 : 0);
+      last_channel = 0;
+      last_kind = -1;
+    }
+  }
+  check(reader.error().empty(), "only valid code bytes, no operand cut off");
+  const long frames = count_frames(log);
+  check(represented <= frames && frames - represented <= 30, "every frame but the trailing idle ones");
+  return 0;
+}

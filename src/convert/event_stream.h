@@ -1,0 +1,57 @@
+#ifndef CONVRT_CONVERT_EVENT_STREAM_H_
+#define CONVRT_CONVERT_EVENT_STREAM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "convert/event_format.h"
+
+namespace convrt {
+
+/// One element of an event stream, as read back.
+struct StreamItem {
+  enum Kind : uint8_t {
+    kIdleMarker,   ///< 31 unchanged frames.
+    kFrameMarker,  ///< A record after `unchanged` unchanged frames.
+    kEvent,        ///< An event of the current record.
+  };
+  Kind kind;
+  size_t offset;  ///< Of its first byte in the stream.
+  int unchanged = 0;
+  EventCode code{};
+  uint8_t operand = 0;
+  /// The value the event sets: the period, the level, the key state, or for
+  /// the other values the operand as written.
+  int value = 0;
+};
+
+/// Reads an event stream from the start, item by item. A stream can only be
+/// read from its start: operands may take any value.
+class EventStreamReader {
+ public:
+  explicit EventStreamReader(std::span<const uint8_t> stream) : stream_(stream) {}
+
+  /// Checks the preamble; false (with `error`) when it is missing.
+  bool read_preamble();
+  /// The next item, or nothing at the end of the stream or at a fault, which
+  /// `error` then describes (with the offset of the bad byte).
+  std::optional<StreamItem> next();
+
+  [[nodiscard]] const std::string& error() const { return error_; }
+  [[nodiscard]] size_t offset() const { return position_; }
+
+ private:
+  std::optional<StreamItem> fail(const std::string& what, size_t at);
+
+  std::span<const uint8_t> stream_;
+  size_t position_ = 0;
+  bool in_record_ = false;
+  std::string error_;
+};
+
+}  // namespace convrt
+
+#endif  // CONVRT_CONVERT_EVENT_STREAM_H_

@@ -1,0 +1,182 @@
+// Failures beneath the file layer: the k-th read, write, open or close call
+// fails, for every k of a small conversion, and the program must end with
+// the right message and status, the output holding exactly what was written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+
+#include <gtest/gtest.h>
+
+#include "input/conversion_driver.h"
+#include "input/fatal_error.h"
+#include "input/posix_disk.h"
+#include "program_runner.h"
+#include "reference_conversion.h"
+
+namespace convrt {
+namespace {
+
+/// A console that answers from a list and keeps what it was shown.
+class ScriptedConsole : public Console {
+ public:
+  explicit ScriptedConsole(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+  void write(std::string_view text) override { shown.append(text); }
+  void new_line() override { shown += "\r\n"; }
+  std::string read_line() override {
+    if (answers_.empty()) {
+      throw FatalError{message::kInputPastEnd, Operation::kConsole};
+    }
+    std::string answer = answers_.front();
+    answers_.pop_front();
+    shown += answer + "\r\n";
+    return answer;
+  }
+  [[nodiscard]] bool interactive() const override { return false; }
+  void discard_pending() override {}
+  void wait_key() override {}
+  std::string shown;
+
+ private:
+  std::deque<std::string> answers_;
+};
+
+/// The system's calls, a few bytes at a time, with one of them failing.
+class FailingCalls : public SystemCalls {
+ public:
+  enum class Target { kNone, kRead, kWrite, kOpen, kClose };
+  FailingCalls(Target target, int k, int error) : target_(target), k_(k), error_(error) {}
+
+  ssize_t read(int fd, void* data, size_t size) override {
+    if (fails(Target::kRead)) return -1;
+    return SystemCalls::read(fd, data, std::min<size_t>(size, kReadChunk));
+  }
+  ssize_t write(int fd, const void* data, size_t size) override {
+    if (fails(Target::kWrite)) return -1;
+    return SystemCalls::write(fd, data, std::min<size_t>(size, kWriteChunk));
+  }
+  int open(const char* name, int flags, mode_t mode) override {
+    if (fails(Target::kOpen)) return -1;
+    return SystemCalls::open(name, flags, mode);
+  }
+  int close(int fd) override {
+    const int result = SystemCalls::close(fd);
+    if (fails(Target::kClose)) return -1;
+    return result;
+  }
+  [[nodiscard]] bool failed() const { return failed_; }
+
+  static constexpr size_t kReadChunk = 7;
+  static constexpr size_t kWriteChunk = 5;
+
+ private:
+  bool fails(Target target) {
+    if (target != target_ || ++calls_ != k_) return false;
+    failed_ = true;
+    errno = error_;
+    return true;
+  }
+  Target target_;
+  int k_;
+  int error_;
+  int calls_ = 0;
+  bool failed_ = false;
+};
+
+class FaultInjectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log = testing::random_log(5, 40);
+    testing::write_file(dir / "in.gym", log);
+    full = testing::reference_convert(log);
+  }
+  struct Outcome {
+    int status;
+    std::string shown;
+    std::vector<uint8_t> output;
+    bool failed;
+  };
+  Outcome run(FailingCalls::Target target, int k, int error) {
+    ScriptedConsole console({dir / "in.gym", dir / "out.bin"});
+    FailingCalls calls(target, k, error);
+    PosixDisk disk(calls);
+    const int status = ConversionDriver(console, disk).run();
+    return {status, console.shown, testing::read_file(dir / "out.bin"), calls.failed()};
+  }
+  static bool reports(const std::string& shown, std::string_view message) {
+    return shown.find("\r\n" + std::string(message) + " in module CONVRT   at address ") != std::string::npos;
+  }
+
+  testing::TempFolder dir;
+  std::vector<uint8_t> log;
+  std::vector<uint8_t> full;
+};
+
+TEST_F(FaultInjectionTest, EveryReadCall) {
+  int k = 1;
+  for (;; ++k) {
+    const Outcome outcome = run(FailingCalls::Target::kRead, k, EIO);
+    if (!outcome.failed) {
+      EXPECT_EQ(outcome.status, kExitSuccess);
+      EXPECT_EQ(outcome.output, full);
+      break;
+    }
+    ASSERT_EQ(outcome.status, kExitFailure) << k;
+    ASSERT_TRUE(reports(outcome.shown, message::kPathFileAccessError)) << k << outcome.shown;
+    const size_t readable = std::min(log.size(), (k - 1) * FailingCalls::kReadChunk);
+    ASSERT_EQ(outcome.output, testing::reference_convert_until_read_fails(log, readable)) << k;
+  }
+  EXPECT_GT(k, static_cast<int>(log.size() / FailingCalls::kReadChunk));
+}
+
+TEST_F(FaultInjectionTest, EveryWriteCall) {
+  for (const int error : {ENOSPC, EDQUOT, EIO}) {
+    int k = 1;
+    for (;; ++k) {
+      const Outcome outcome = run(FailingCalls::Target::kWrite, k, error);
+      if (!outcome.failed) {
+        EXPECT_EQ(outcome.status, kExitSuccess);
+        EXPECT_EQ(outcome.output, full);
+        break;
+      }
+      ASSERT_EQ(outcome.status, kExitFailure) << k;
+      ASSERT_TRUE(reports(outcome.shown, error == EIO ? message::kPathFileAccessError : message::kDiskFull))
+          << k << outcome.shown;
+      const size_t written = std::min(full.size(), (k - 1) * FailingCalls::kWriteChunk);
+      ASSERT_EQ(outcome.output, std::vector<uint8_t>(full.begin(), full.begin() + written)) << k;
+    }
+    EXPECT_GT(k, static_cast<int>(full.size() / FailingCalls::kWriteChunk));
+  }
+}
+
+TEST_F(FaultInjectionTest, OpensAndCloses) {
+  struct Case {
+    FailingCalls::Target target;
+    int k;
+    int error;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {FailingCalls::Target::kOpen, 1, EMFILE, message::kTooManyFiles},
+      {FailingCalls::Target::kOpen, 1, EACCES, message::kPathFileAccessError},
+      {FailingCalls::Target::kOpen, 2, ENFILE, message::kTooManyFiles},
+      {FailingCalls::Target::kOpen, 2, ENOSPC, message::kTooManyFiles},
+      {FailingCalls::Target::kOpen, 2, EROFS, message::kPathFileAccessError},
+      {FailingCalls::Target::kClose, 2, EIO, message::kPathFileAccessError},  // the output's close
+      {FailingCalls::Target::kClose, 2, ENOSPC, message::kDiskFull},
+  };
+  for (const Case& c : cases) {
+    unlink((dir / "out.bin").c_str());
+    const Outcome outcome = run(c.target, c.k, c.error);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.status, kExitFailure) << c.message;
+    EXPECT_TRUE(reports(outcome.shown, c.message)) << outcome.shown;
+    if (c.target == FailingCalls::Target::kClose) {
+      EXPECT_EQ(outcome.output, full);  // every byte written, the failure still told
+    }
+  }
+}
+
+}  // namespace
+}  // namespace convrt
