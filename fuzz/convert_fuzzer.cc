@@ -7,6 +7,7 @@
 
 #include "convert/event_stream.h"
 #include "input/conversion.h"
+#include "input/memory_stream.h"
 #include "reference_conversion.h"
 
 namespace {
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> stream = convrt::convert_log(log);
   check(stream == convrt::testing::reference_convert(log), "equal to the straightforward conversion");
 
-  convrt::EventStreamReader reader(stream);
+  convrt::MemorySource source(stream);
+  convrt::EventStreamReader reader(source);
   check(reader.read_preamble(), "five zero bytes first");
   long represented = 0;
   int last_channel = 0;

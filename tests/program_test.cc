@@ -127,6 +127,9 @@ TEST_F(ProgramTest, EveryMessageFromARealCondition) {
   EXPECT_FALSE(exists(dir / "out.bin"));  // no failure before the output's open created it
 }
 
+// The sanitizers' runtime needs descriptors of its own at this limit; the
+// fault injection tests cover the message in every build.
+#ifndef CONVRT_SANITIZED
 TEST_F(ProgramTest, TooManyOpenFiles) {
   const testing::Run run = run_program(dir.path(), "in.gym\nout.bin\n", {}, [] {
     // Room for the standard three and one more: the loader's libraries, then
@@ -138,6 +141,7 @@ TEST_F(ProgramTest, TooManyOpenFiles) {
   EXPECT_NE(run.out.find("\r\nToo many files in module CONVRT   at address 000"), std::string::npos) << run.out;
   EXPECT_EQ(read_file(dir / "in.gym"), kLog);
 }
+#endif
 
 TEST_F(ProgramTest, LinksToTheInputAreRefusedAndTheLogKept) {
   ASSERT_EQ(link((dir / "in.gym").c_str(), (dir / "hard.gym").c_str()), 0);

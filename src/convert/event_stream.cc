@@ -2,47 +2,61 @@
 
 namespace convrt {
 
+std::optional<uint8_t> EventStreamReader::take() {
+  if (ended_) {
+    return std::nullopt;
+  }
+  const uint8_t byte = input_->next();
+  if (input_->exhausted()) {
+    ended_ = true;
+    return std::nullopt;
+  }
+  ++position_;
+  return byte;
+}
+
 bool EventStreamReader::read_preamble() {
   for (int i = 0; i < kPreambleSize; ++i) {
-    if (position_ >= stream_.size()) {
-      fail("the stream ends inside its five-byte preamble", position_);
+    const size_t at = position_;
+    const std::optional<uint8_t> byte = take();
+    if (!byte) {
+      fail("the stream ends inside its five-byte preamble", at);
       return false;
     }
-    if (stream_[position_] != 0) {
-      fail("the preamble holds a byte other than 0", position_);
+    if (*byte != 0) {
+      fail("the preamble holds a byte other than 0", at);
       return false;
     }
-    ++position_;
   }
   return true;
 }
 
 std::optional<StreamItem> EventStreamReader::fail(const std::string& what, size_t at) {
   error_ = what + " at offset " + std::to_string(at);
-  position_ = stream_.size();
+  ended_ = true;
   return std::nullopt;
 }
 
 std::optional<StreamItem> EventStreamReader::next() {
-  if (position_ >= stream_.size()) {
+  const size_t at = position_;
+  const std::optional<uint8_t> byte = take();
+  if (!byte) {
     return std::nullopt;
   }
-  const size_t at = position_;
-  const uint8_t byte = stream_[position_++];
-  if (byte == kIdleMarker) {
+  if (*byte == kIdleMarker) {
     in_record_ = false;
     return StreamItem{StreamItem::kIdleMarker, at, kIdleRun};
   }
-  if (byte >= kFrameMarker && byte < kIdleMarker) {
+  if (*byte >= kFrameMarker && *byte < kIdleMarker) {
     in_record_ = true;
-    return StreamItem{StreamItem::kFrameMarker, at, byte - kFrameMarker};
+    return StreamItem{StreamItem::kFrameMarker, at, *byte - kFrameMarker};
   }
-  const std::optional<EventCode> code = decode_code(byte);
+  const std::optional<EventCode> code = decode_code(*byte);
   if (!code) {
-    return fail("code byte " + std::to_string(byte) + " never occurs", at);
+    return fail("code byte " + std::to_string(*byte) + " never occurs", at);
   }
   if (!in_record_) {
-    return fail("an event outside a frame record", at);
+    return fail("event code " + std::to_string(*byte) + " outside a frame record", at);
   }
   StreamItem item{StreamItem::kEvent, at};
   item.code = *code;
@@ -50,10 +64,11 @@ std::optional<StreamItem> EventStreamReader::next() {
     item.value = code->key_or_period_high;
     return item;
   }
-  if (position_ >= stream_.size()) {
-    return fail("the stream ends before the operand of code byte " + std::to_string(byte), at);
+  const std::optional<uint8_t> operand = take();
+  if (!operand) {
+    return fail("the stream ends before the operand of code byte " + std::to_string(*byte), at);
   }
-  item.operand = stream_[position_++];
+  item.operand = *operand;
   item.value = code->kind == EventKind::kPeriod ? code->key_or_period_high * 256 + item.operand : item.operand;
   return item;
 }

@@ -3,11 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "convert/event_format.h"
+#include "input/byte_stream.h"
 
 namespace convrt {
 
@@ -28,11 +29,11 @@ struct StreamItem {
   int value = 0;
 };
 
-/// Reads an event stream from the start, item by item. A stream can only be
-/// read from its start: operands may take any value.
+/// Reads an event stream from the start, item by item, a block at a time. A
+/// stream can only be read from its start: operands may take any value.
 class EventStreamReader {
  public:
-  explicit EventStreamReader(std::span<const uint8_t> stream) : stream_(stream) {}
+  explicit EventStreamReader(ByteSource& stream) : input_(std::make_unique<ByteReader>(stream)) {}
 
   /// Checks the preamble; false (with `error`) when it is missing.
   bool read_preamble();
@@ -45,9 +46,12 @@ class EventStreamReader {
 
  private:
   std::optional<StreamItem> fail(const std::string& what, size_t at);
+  /// The next byte, or nothing at the end.
+  std::optional<uint8_t> take();
 
-  std::span<const uint8_t> stream_;
+  std::unique_ptr<ByteReader> input_;
   size_t position_ = 0;
+  bool ended_ = false;
   bool in_record_ = false;
   std::string error_;
 };

@@ -1,0 +1,49 @@
+#ifndef CONVRT_DUMP_FILE_SOURCE_H_
+#define CONVRT_DUMP_FILE_SOURCE_H_
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "input/byte_stream.h"
+
+namespace convrt::dump {
+
+/// A failure the inspector reports on standard error before exiting 1.
+struct DumpError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// A file read in blocks; failures become `DumpError`s naming the file.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(const std::string& name);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  size_t read(uint8_t* data, size_t capacity) override;
+
+ private:
+  std::string name_;
+  std::FILE* file_;
+};
+
+/// A file written in blocks.
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(const std::string& name);
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+  void write(const uint8_t* data, size_t size) override;
+  /// Closes the file, reporting a failure to store it.
+  void close();
+
+ private:
+  std::string name_;
+  std::FILE* file_;
+};
+
+}  // namespace convrt::dump
+
+#endif  // CONVRT_DUMP_FILE_SOURCE_H_

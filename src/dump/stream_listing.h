@@ -1,0 +1,40 @@
+#ifndef CONVRT_DUMP_STREAM_LISTING_H_
+#define CONVRT_DUMP_STREAM_LISTING_H_
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "convert/event_format.h"
+#include "input/byte_stream.h"
+#include "state/converter_state.h"
+
+namespace convrt::dump {
+
+/// What a whole stream holds.
+struct StreamSummary {
+  uint64_t frames = 0;  ///< Frames represented: records, and the frames markers count.
+  uint64_t bytes = 0;
+  uint64_t records = 0;
+  uint64_t idle_markers = 0;
+  std::array<std::array<uint64_t, kEventKinds>, kConvertedChannels + 1> events{};  ///< [channel][kind]
+  std::string error;  ///< Empty for a well-formed stream.
+};
+
+enum class StreamView : uint8_t { kListing, kSummary, kCheck };
+
+/// Reads a stream from its start. The listing is written as the stream is
+/// read, so a malformed stream is listed up to its fault.
+StreamSummary read_stream(ByteSource& stream, std::ostream& out, StreamView view);
+
+/// The approximate value an operand stands for, for the values whose event
+/// keeps only a rounded function of them.
+int stands_for(EventKind kind, int operand);
+
+/// "m:ss.cc" for a number of frames at 60 frames a second.
+std::string duration(uint64_t frames);
+
+}  // namespace convrt::dump
+
+#endif  // CONVRT_DUMP_STREAM_LISTING_H_
