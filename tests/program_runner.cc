@@ -16,8 +16,26 @@
 
 namespace convrt::testing {
 
+namespace {
+Run run_binary(const char* binary, const std::string& folder, const std::string& input,
+               const std::vector<std::string>& args, const std::function<void()>& before_exec,
+               const std::function<void(int pid)>& while_running);
+}  // namespace
+
 Run run_program(const std::string& folder, const std::string& input, const std::vector<std::string>& args,
                 const std::function<void()>& before_exec, const std::function<void(int pid)>& while_running) {
+  return run_binary(CONVRT_BINARY, folder, input, args, before_exec, while_running);
+}
+
+Run run_program_at(const char* binary, const std::string& folder, const std::string& input,
+                   const std::vector<std::string>& args) {
+  return run_binary(binary, folder, input, args, {}, {});
+}
+
+namespace {
+Run run_binary(const char* binary, const std::string& folder, const std::string& input,
+               const std::vector<std::string>& args, const std::function<void()>& before_exec,
+               const std::function<void(int pid)>& while_running) {
   int in_pipe[2];
   int out_pipe[2];
   int err_pipe[2];
@@ -43,12 +61,12 @@ Run run_program(const std::string& folder, const std::string& input, const std::
       before_exec();
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(CONVRT_BINARY));
+    argv.push_back(const_cast<char*>(binary));
     for (const std::string& arg : args) {
       argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
-    execv(CONVRT_BINARY, argv.data());
+    execv(binary, argv.data());
     _exit(127);
   }
   std::thread helper;
@@ -107,6 +125,7 @@ Run run_program(const std::string& folder, const std::string& input, const std::
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
+}  // namespace
 
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "convrt-test-XXXXXX").string();

@@ -18,6 +18,10 @@ struct Run {
 
 /// Runs build/convrt in `folder` with `input` as its standard input (a pipe),
 /// stdout and stderr captured. `before_exec` runs in the child.
+/// Runs another of the project's programs the same way.
+Run run_program_at(const char* binary, const std::string& folder, const std::string& input,
+                   const std::vector<std::string>& args);
+
 /// `while_running`, when given, runs on a thread of its own with the child's pid.
 Run run_program(const std::string& folder, const std::string& input, const std::vector<std::string>& args = {},
                 const std::function<void()>& before_exec = {},

@@ -18,7 +18,7 @@ constexpr std::array<const char*, kConvertedChannels + 1> kColours = {"", "#e619
                                                                       "#f58231", "#911eb4"};
 constexpr double kWidth = 1400;
 constexpr double kHeight = 640;
-constexpr double kLeft = 70;
+constexpr double kLeft = 80;
 constexpr double kRight = 20;
 constexpr double kTop = 50;
 constexpr double kBottom = 50;
@@ -150,13 +150,22 @@ std::string draw_stream(const std::function<std::unique_ptr<ByteSource>()>& open
                   x, kTop, x, kTop + plot_height, x, kTop + plot_height + 18, whole / 60, whole % 60);
     svg << text;
   }
+  // A line every octave: each halves the period.
+  for (double period = lowest; period <= highest; period = (period + 1) * 2 - 1) {
+    const double y = y_of(static_cast<int>(period)) + kBarHeight / 2;
+    std::snprintf(text, sizeof text,
+                  "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\" stroke-dasharray=\"4 4\"/>"
+                  "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#888888\">%d</text>\n",
+                  kLeft, y, kLeft + plot_width, y, kLeft - 6, y + 4, static_cast<int>(period));
+    svg << text;
+  }
   std::snprintf(text, sizeof text, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">time (%s in all)</text>\n",
                 kLeft + plot_width / 2, kHeight - 10, duration(frames).c_str());
   svg << text;
   std::snprintf(text, sizeof text,
                 "<text transform=\"translate(20 %.1f) rotate(-90)\" text-anchor=\"middle\">pitch: higher notes "
-                "higher (period %d to %d)</text>\n",
-                kTop + plot_height / 2, lowest, highest);
+                "higher (period, a line an octave)</text>\n",
+                kTop + plot_height / 2);
   svg << text;
   for (int c = 1; c <= kConvertedChannels; ++c) {
     const double x = kLeft + (c - 1) * 110;
