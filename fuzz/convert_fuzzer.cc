@@ -1,8 +1,8 @@
 // Any byte sequence converts without a fault, exactly as the straightforward
 // conversion does, into a well-formed stream that accounts for every frame.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "convert/event_stream.h"
@@ -36,7 +36,10 @@ long count_frames(std::span<const uint8_t> log) {
   }
   for (;;) {
     if (command == 0) ++frames;
-    if (command == 1 || command == 2) { next(); next(); }
+    if (command == 1 || command == 2) {
+      next();
+      next();
+    }
     if (command == 3) next();
     if (exhausted) return frames;
     command = next();
@@ -47,14 +50,22 @@ bool valid_operand(const convrt::StreamItem& item) {
   using convrt::EventKind;
   const int op = item.operand;
   switch (item.code.kind) {
-    case EventKind::kPeriod: return item.value == 0 || (item.value >= 26 && item.value <= 1016);
-    case EventKind::kLevel: return op <= 31;
-    case EventKind::kAttack: return op <= 16;
-    case EventKind::kDecay1: return op <= 240;
-    case EventKind::kDecay2: return op <= 242;
-    case EventKind::kSustain: return op >= 2 && op <= 32;
-    case EventKind::kRelease: return op >= 8 && op <= 248 && op % 8 == 0;
-    case EventKind::kKey: return true;
+    case EventKind::kPeriod:
+      return item.value == 0 || (item.value >= 26 && item.value <= 1016);
+    case EventKind::kLevel:
+      return op <= 31;
+    case EventKind::kAttack:
+      return op <= 16;
+    case EventKind::kDecay1:
+      return op <= 240;
+    case EventKind::kDecay2:
+      return op <= 242;
+    case EventKind::kSustain:
+      return op >= 2 && op <= 32;
+    case EventKind::kRelease:
+      return op >= 8 && op <= 248 && op % 8 == 0;
+    case EventKind::kKey:
+      return true;
   }
   return false;
 }

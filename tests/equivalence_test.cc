@@ -2,9 +2,9 @@
 // as registers are written, channels derived only when their registers were
 // written, unchanged frames recognised without comparing) against the
 // straightforward conversion.
-#include <random>
-
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"

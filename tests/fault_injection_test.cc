@@ -2,12 +2,11 @@
 // fails, for every k of a small conversion, and the program must end with
 // the right message and status, the output holding exactly what was written.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <deque>
-
-#include <gtest/gtest.h>
 
 #include "input/conversion_driver.h"
 #include "input/fatal_error.h"

@@ -12,7 +12,7 @@ namespace convrt::testing {
 struct Run {
   std::string out;
   std::string err;
-  int status = -1;  ///< The exit status, or 128 + the signal that ended it.
+  int status = -1;    ///< The exit status, or 128 + the signal that ended it.
   long peak_kib = 0;  ///< Peak resident memory.
 };
 
@@ -23,8 +23,8 @@ Run run_program_at(const char* binary, const std::string& folder, const std::str
                    const std::vector<std::string>& args);
 
 /// `while_running`, when given, runs on a thread of its own with the child's pid.
-Run run_program(const std::string& folder, const std::string& input, const std::vector<std::string>& args = {},
-                const std::function<void()>& before_exec = {},
+Run run_program(const std::string& folder, const std::string& input,
+                const std::vector<std::string>& args = {}, const std::function<void()>& before_exec = {},
                 const std::function<void(int pid)>& while_running = {});
 
 /// A fresh folder under the system's temporary folder, removed at the end.

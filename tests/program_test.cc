@@ -1,6 +1,7 @@
 // The program as a user meets it: the real binary, driven through a pipe,
 // on real files and real error conditions.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,8 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-#include <gtest/gtest.h>
 
 #include "bench_log.h"
 #include "input/conversion.h"
@@ -28,9 +27,8 @@ using testing::run_program;
 using testing::TempFolder;
 using testing::write_file;
 
-const std::vector<uint8_t> kLog =
-    testing::concat({hex("01B007 014020 014410 014808 014C00 01A422 01A069 0128F0 000000 012800"),
-                     testing::repeat(0, 40)});
+const std::vector<uint8_t> kLog = testing::concat(
+    {hex("01B007 014020 014410 014808 014C00 01A422 01A069 0128F0 000000 012800"), testing::repeat(0, 40)});
 
 std::string report(const std::string& message, const char* address) {
   return "\r\n" + message + " in module CONVRT   at address " + address + "\r\n";
@@ -138,7 +136,8 @@ TEST_F(ProgramTest, TooManyOpenFiles) {
     setrlimit(RLIMIT_NOFILE, &limit);
   });
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("\r\nToo many files in module CONVRT   at address 000"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\r\nToo many files in module CONVRT   at address 000"), std::string::npos)
+      << run.out;
   EXPECT_EQ(read_file(dir / "in.gym"), kLog);
 }
 #endif
@@ -206,16 +205,15 @@ TEST_F(ProgramTest, SignalsDuringTheConversionKeepAnExactPrefix) {
     const std::string fifo = dir / "live.gym";
     unlink(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const testing::Run run =
-        run_program(dir.path(), "live.gym\nout.bin\n", {}, {}, [&](int pid) {
-          const int fd = open(fifo.c_str(), O_WRONLY);
-          ASSERT_GE(fd, 0);
-          ASSERT_EQ(write(fd, written.data(), written.size()), static_cast<ssize_t>(written.size()));
-          usleep(300 * 1000);
-          kill(pid, signal_number);
-          usleep(300 * 1000);
-          close(fd);
-        });
+    const testing::Run run = run_program(dir.path(), "live.gym\nout.bin\n", {}, {}, [&](int pid) {
+      const int fd = open(fifo.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(write(fd, written.data(), written.size()), static_cast<ssize_t>(written.size()));
+      usleep(300 * 1000);
+      kill(pid, signal_number);
+      usleep(300 * 1000);
+      close(fd);
+    });
     EXPECT_EQ(run.status, 130) << signal_number;
     EXPECT_NE(run.out.find("Converting...\r\n\r\n\r\n*Break*\r\n"), std::string::npos) << run.out;
     EXPECT_EQ(read_file(dir / "out.bin"), expected) << signal_number;

@@ -1,5 +1,6 @@
 // The program at a terminal: the real binary on a pseudo-terminal, typed at
 // key by key.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -7,8 +8,6 @@
 
 #include <chrono>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "input/conversion.h"
 #include "input/test_bytes.h"
@@ -86,7 +85,9 @@ class Terminal {
 
  private:
   bool read_some(int ms) {
-    struct pollfd ready {master_, POLLIN, 0};
+    struct pollfd ready {
+      master_, POLLIN, 0
+    };
     if (poll(&ready, 1, ms) <= 0) return false;
     char buffer[4096];
     const ssize_t n = read(master_, buffer, sizeof buffer);

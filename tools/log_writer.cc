@@ -22,9 +22,9 @@ Pitch pitch_of(int midi_note) {
 
 std::vector<uint8_t> example_tune() {
   LogWriter log;
-  log.instrument(1, 7, 0x18, 31, 8, 3, 0x27);  // lead: four operators in parallel
+  log.instrument(1, 7, 0x18, 31, 8, 3, 0x27);   // lead: four operators in parallel
   log.instrument(2, 4, 0x20, 28, 12, 5, 0x4A);  // bass
-  log.instrument(3, 5, 0x10, 20, 4, 2, 0x1F);  // pad
+  log.instrument(3, 5, 0x10, 20, 4, 2, 0x1F);   // pad
   log.frames(2);
   const int melody[] = {72, 74, 76, 77, 79, 77, 76, 74, 72, 76, 79, 84};
   const int bass[] = {48, 48, 43, 43, 45, 45, 41, 43, 48, 48, 43, 48};

@@ -1,8 +1,8 @@
 #include "convert/event_encoder.h"
 
-#include <memory>
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "convert/event_format.h"
 #include "input/memory_stream.h"
@@ -34,11 +34,11 @@ TEST(EventFormat, OperandRounding) {
     int expected;
   };
   const Case cases[] = {
-      {EventKind::kAttack, 1, 0},    {EventKind::kAttack, 3, 2},     {EventKind::kAttack, 5, 2},
-      {EventKind::kAttack, 31, 16},  {EventKind::kDecay1, 31, 240},  {EventKind::kDecay1, 1, 0},
-      {EventKind::kDecay2, 6, 4},    {EventKind::kDecay2, 18, 40},   {EventKind::kDecay2, 44, 242},
+      {EventKind::kAttack, 1, 0},     {EventKind::kAttack, 3, 2},     {EventKind::kAttack, 5, 2},
+      {EventKind::kAttack, 31, 16},   {EventKind::kDecay1, 31, 240},  {EventKind::kDecay1, 1, 0},
+      {EventKind::kDecay2, 6, 4},     {EventKind::kDecay2, 18, 40},   {EventKind::kDecay2, 44, 242},
       {EventKind::kSustain, 122, 30}, {EventKind::kSustain, 114, 28}, {EventKind::kSustain, 127, 32},
-      {EventKind::kSustain, 7, 2},   {EventKind::kRelease, 31, 248}, {EventKind::kPeriod, 725, 0xD5},
+      {EventKind::kSustain, 7, 2},    {EventKind::kRelease, 31, 248}, {EventKind::kPeriod, 725, 0xD5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(operand(c.kind, c.value), c.expected)
@@ -88,7 +88,8 @@ TEST_F(EncoderTest, ChangedFrameWritesMarkerAndEventsInTableOrder) {
   state.idle_frames = 7;
   state.current[2] = {725, 3, 5, 2, 18, 122, 9};
   state.key[2] = 1;
-  EXPECT_EQ(encode(), (std::vector<uint8_t>{32 + 7, 134, 213, 1, 3, 6, 2, 11, 1, 16, 40, 21, 30, 26, 72, 67}));
+  EXPECT_EQ(encode(),
+            (std::vector<uint8_t>{32 + 7, 134, 213, 1, 3, 6, 2, 11, 1, 16, 40, 21, 30, 26, 72, 67}));
   EXPECT_EQ(state.previous[2], state.current[2]);
   EXPECT_EQ(state.key_previous[2], 1);
   EXPECT_EQ(state.idle_frames, 0);

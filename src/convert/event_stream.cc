@@ -69,7 +69,8 @@ std::optional<StreamItem> EventStreamReader::next() {
     return fail("the stream ends before the operand of code byte " + std::to_string(*byte), at);
   }
   item.operand = *operand;
-  item.value = code->kind == EventKind::kPeriod ? code->key_or_period_high * 256 + item.operand : item.operand;
+  item.value =
+      code->kind == EventKind::kPeriod ? code->key_or_period_high * 256 + item.operand : item.operand;
   return item;
 }
 

@@ -22,7 +22,8 @@ std::string read_all(const std::string& hex_bytes) {
         out += "frame+" + std::to_string(item->unchanged) + " ";
       } else {
         out += "ch" + std::to_string(item->code.channel) + ":" +
-               std::string(kEventNames[static_cast<int>(item->code.kind)]) + "=" + std::to_string(item->value) + " ";
+               std::string(kEventNames[static_cast<int>(item->code.kind)]) + "=" +
+               std::to_string(item->value) + " ";
       }
     }
   }
@@ -37,7 +38,8 @@ TEST(EventStream, ByteSequencesAndTheirEvents) {
   const Case cases[] = {
       {"0000000000", ""},
       {"0000000000 20 82D5 001C 1420 1908 41 22 40 3F",
-       "frame+0 ch1:period=725 ch1:level=28 ch1:sustain=32 ch1:release=8 ch1:key=1 frame+2 ch1:key=0 idle@17 "},
+       "frame+0 ch1:period=725 ch1:level=28 ch1:sustain=32 ch1:release=8 ch1:key=1 frame+2 ch1:key=0 "
+       "idle@17 "},
       {"0000000000 3E 8786 93FF 0919 0EF0 13F2 1802 1DF8 49 48",
        "frame+30 ch2:period=902 ch5:period=1023 ch5:attack=25 ch5:decay1=240 ch5:decay2=242 ch5:sustain=2 "
        "ch5:release=248 ch5:key=1 ch5:key=0 "},

@@ -31,7 +31,8 @@ void FrameConverter::step(ConverterState& state, ByteWriter& output) {
       decay2_over_limit_ = (decay2_over_limit_ & ~bit) | (extracted_[c].decay2 > kDecay2Limit ? bit : 0);
     }
     if ((stale_ & bit << kFrequencyShift) != 0) {
-      raw_period_[c] = static_cast<int16_t>(PeriodCalculator::frequency(bank, channel_in_port(c), state.scratch[c]));
+      raw_period_[c] =
+          static_cast<int16_t>(PeriodCalculator::frequency(bank, channel_in_port(c), state.scratch[c]));
     }
     ChannelParams& current = state.current[c];
     current = extracted_[c];

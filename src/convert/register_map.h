@@ -55,8 +55,8 @@ constexpr std::array<RegisterEffect, 256> make_register_effects(int port) {
   return effects;
 }
 
-inline constexpr std::array<std::array<RegisterEffect, 256>, 2> kRegisterEffects = {
-    make_register_effects(0), make_register_effects(1)};
+inline constexpr std::array<std::array<RegisterEffect, 256>, 2> kRegisterEffects = {make_register_effects(0),
+                                                                                    make_register_effects(1)};
 
 }  // namespace convrt
 

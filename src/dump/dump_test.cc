@@ -1,7 +1,6 @@
 // The inspector as its users meet it: the real convrt-dump on real files.
-#include <zlib.h>
-
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "bench_log.h"
 #include "dump/log_listing.h"
@@ -26,7 +25,9 @@ const std::vector<uint8_t> kCompleteRunLog = testing::concat(
 
 std::vector<uint8_t> gymx_header(uint32_t packed_size) {
   std::vector<uint8_t> header(428, 0);
-  const auto put = [&](size_t at, const std::string& text) { std::copy(text.begin(), text.end(), header.begin() + at); };
+  const auto put = [&](size_t at, const std::string& text) {
+    std::copy(text.begin(), text.end(), header.begin() + at);
+  };
   put(0, "GYMX");
   put(4, "Green Hill");
   put(36, "A Game");
@@ -64,7 +65,8 @@ TEST_F(DumpTest, ListsTheCompleteRun) {
   }
   const testing::Run summary = dump(dir.path(), {"--summary", "run.bin"});
   EXPECT_EQ(summary.status, 0);
-  EXPECT_NE(summary.out.find("frames   35 (0:00.58 at 60 frames a second)"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("frames   35 (0:00.58 at 60 frames a second)"), std::string::npos)
+      << summary.out;
   EXPECT_NE(summary.out.find("bytes    42"), std::string::npos);
   EXPECT_NE(summary.out.find("key              2        0"), std::string::npos) << summary.out;
   EXPECT_EQ(dump(dir.path(), {"--check", "run.bin"}).status, 0);
@@ -125,16 +127,19 @@ TEST_F(DumpTest, NamesEveryRegisterClassTheConverterReads) {
 }
 
 TEST_F(DumpTest, LogListingShowsHeadersAndEveryCommand) {
-  write_file(dir / "plain.gym", testing::concat({hex("47"), testing::repeat(0xEE, 255), hex("0128F0 0390 05 00 01A0")}));
+  write_file(dir / "plain.gym",
+             testing::concat({hex("47"), testing::repeat(0xEE, 255), hex("0128F0 0390 05 00 01A0")}));
   const testing::Run plain = dump(dir.path(), {"--log", "plain.gym"});
   EXPECT_EQ(plain.status, 0);
-  for (const char* text : {"header   256 bytes (the first byte is \"G\"), skipped", "@256      01 28 F0  port 0  key on ch1",
-                           "@259      03 90     PSG 0x90 (not converted)", "@261      05        not a command, skipped",
-                           "@262      00        end of frame 1", "@263      01        a write cut off by the end of the log"}) {
+  for (const char* text :
+       {"header   256 bytes (the first byte is \"G\"), skipped", "@256      01 28 F0  port 0  key on ch1",
+        "@259      03 90     PSG 0x90 (not converted)", "@261      05        not a command, skipped",
+        "@262      00        end of frame 1", "@263      01        a write cut off by the end of the log"}) {
     EXPECT_NE(plain.out.find(text), std::string::npos) << text << "\n" << plain.out;
   }
   const std::vector<uint8_t> commands = hex("0128F0 00 012800 00");
-  write_file(dir / "packed.gym", testing::concat({gymx_header(static_cast<uint32_t>(commands.size())), packed(commands)}));
+  write_file(dir / "packed.gym",
+             testing::concat({gymx_header(static_cast<uint32_t>(commands.size())), packed(commands)}));
   const testing::Run gymx = dump(dir.path(), {"--log", "packed.gym"});
   EXPECT_EQ(gymx.status, 0) << gymx.err;
   for (const char* text : {"header   GYMX, 428 bytes", "  song       Green Hill", "  game       A Game",
@@ -190,7 +195,8 @@ TEST_F(DumpTest, RawLogGivesTheConverterPlainCommands) {
   } failures[] = {
       {"corrupted", testing::concat({gymx_header(size), broken})},
       {"wrong size", testing::concat({gymx_header(size + 1), whole})},
-      {"cut short", testing::concat({gymx_header(size), std::vector<uint8_t>(whole.begin(), whole.begin() + 100)})},
+      {"cut short",
+       testing::concat({gymx_header(size), std::vector<uint8_t>(whole.begin(), whole.begin() + 100)})},
   };
   for (const auto& f : failures) {
     unlink((dir / "raw.gym").c_str());
@@ -217,8 +223,8 @@ TEST_F(DumpTest, PictureOfASong) {
 TEST_F(DumpTest, Arguments) {
   EXPECT_EQ(dump(dir.path(), {"--help"}).status, 0);
   EXPECT_EQ(dump(dir.path(), {"--version"}).out.rfind("convrt-dump ", 0), 0U);
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--bogus"}, {"--check"}, {"--raw-log", "x"}, {"a", "b"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"--bogus"}, {"--check"}, {"--raw-log", "x"}, {"a", "b"}}) {
     const testing::Run run = dump(dir.path(), args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("usage: convrt-dump"), std::string::npos);

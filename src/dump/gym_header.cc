@@ -105,7 +105,8 @@ size_t InflateSource::read(uint8_t* data, size_t capacity) {
     if (result == Z_STREAM_END) {
       done_ = true;
     } else if (result != Z_OK && result != Z_BUF_ERROR) {
-      throw DumpError(std::string("the packed commands do not inflate: ") + (z.msg != nullptr ? z.msg : "bad data"));
+      throw DumpError(std::string("the packed commands do not inflate: ") +
+                      (z.msg != nullptr ? z.msg : "bad data"));
     }
   }
   const size_t n = capacity - z.avail_out;

@@ -25,7 +25,8 @@ std::string slot_field(int group, int slot, int value) {
     case 0x50:
       return "attack rate " + std::to_string(value & 0x1F) + ", key scale " + std::to_string(value >> 6);
     case 0x60:
-      return "first decay rate " + std::to_string(value & 0x1F) + (value & 0x80 ? ", amplitude modulation" : "");
+      return "first decay rate " + std::to_string(value & 0x1F) +
+             (value & 0x80 ? ", amplitude modulation" : "");
     case 0x70:
       // The converter reads all eight bits of slot +12's second decay rate.
       return "second decay rate " + std::to_string(value & 0x1F) +
@@ -54,7 +55,8 @@ std::string describe_write(int port, int reg, int value, const RegisterBank& ban
     }
     const int c = field < 4 ? field + 1 : field;
     return std::string((value & 0xF0) != 0 ? "key on" : "key off") + " ch" + std::to_string(c) +
-           ((value & 0xF0) != 0 ? " (slots " + hex(value >> 4) + ")" : "") + (field == 3 ? " (field 3 acts as ch4)" : "");
+           ((value & 0xF0) != 0 ? " (slots " + hex(value >> 4) + ")" : "") +
+           (field == 3 ? " (field 3 acts as ch4)" : "");
   }
   if (reg < 0x30) {
     if (port == 0) {
@@ -91,8 +93,9 @@ std::string describe_write(int port, int reg, int value, const RegisterBank& ban
            std::to_string((high >> 3) & 7) + unconverted;
   }
   if (reg >= 0xA4 && reg <= 0xA6) {
-    return ch + " block " + std::to_string((value >> 3) & 7) + ", frequency number bits 8-10 = " +
-           std::to_string(value & 7) + " (taken with the next low byte)" + unconverted;
+    return ch + " block " + std::to_string((value >> 3) & 7) +
+           ", frequency number bits 8-10 = " + std::to_string(value & 7) + " (taken with the next low byte)" +
+           unconverted;
   }
   if (reg >= 0xA8 && reg <= 0xAE) {
     return "ch3 special-mode frequency " + hex(value) + " (not converted)";
@@ -118,13 +121,15 @@ void list_log(ByteSource& log, std::ostream& out) {
         << "  song       " << h.song << "\n  game       " << h.game << "\n  publisher  " << h.publisher
         << "\n  emulator   " << h.emulator << "\n  dumper     " << h.dumper << "\n  comment    " << h.comment
         << "\n  loop frame " << h.loop_frame << "\n";
-    out << "warning: the converter skips only the first 256 bytes of any header, so it reads bytes 256 to 427\n"
+    out << "warning: the converter skips only the first 256 bytes of any header, so it reads bytes 256 to "
+           "427\n"
            "         of this one as commands; convrt-dump --raw-log makes a log it reads as intended\n";
     head.erase(head.begin(), head.begin() + GymxHeader::kSize);
     offset = GymxHeader::kSize;
     if (h.packed_size != 0) {
       out << "packed   the commands are packed with zlib: " << h.packed_size
-          << " bytes unpacked; the converter cannot read them; listed inflated, offsets in the inflated commands\n";
+          << " bytes unpacked; the converter cannot read them; listed inflated, offsets in the inflated "
+             "commands\n";
       offset = 0;
     }
   } else if (start.kind == LogStart::kPlainHeader) {
@@ -158,14 +163,16 @@ void list_log(ByteSource& log, std::ostream& out) {
     }
     ++offset;
     if (command == kFrameEnd) {
-      std::snprintf(line, sizeof line, "@%-8zu 00        end of frame %llu\n", at, static_cast<unsigned long long>(frame++));
+      std::snprintf(line, sizeof line, "@%-8zu 00        end of frame %llu\n", at,
+                    static_cast<unsigned long long>(frame++));
       out << line;
     } else if (command == kWritePort0 || command == kWritePort1) {
       const int port = command - kWritePort0;
       const uint8_t reg = take(ended);
       const uint8_t value = ended ? 0 : take(ended);
       if (ended) {
-        std::snprintf(line, sizeof line, "@%-8zu %02X        a write cut off by the end of the log\n", at, command);
+        std::snprintf(line, sizeof line, "@%-8zu %02X        a write cut off by the end of the log\n", at,
+                      command);
         out << line;
         break;
       }
@@ -181,15 +188,18 @@ void list_log(ByteSource& log, std::ostream& out) {
         break;
       }
       ++offset;
-      std::snprintf(line, sizeof line, "@%-8zu 03 %02X     PSG %s (not converted)\n", at, value, hex(value).c_str());
+      std::snprintf(line, sizeof line, "@%-8zu 03 %02X     PSG %s (not converted)\n", at, value,
+                    hex(value).c_str());
       out << line;
     } else {
       std::snprintf(line, sizeof line, "@%-8zu %02X        not a command, skipped\n", at, command);
       out << line;
     }
   }
-  std::snprintf(line, sizeof line, "end      %llu frame ends; the converter adds one at the end of a log not cut inside a command\n",
-                static_cast<unsigned long long>(frame - 1));
+  std::snprintf(
+      line, sizeof line,
+      "end      %llu frame ends; the converter adds one at the end of a log not cut inside a command\n",
+      static_cast<unsigned long long>(frame - 1));
   out << line;
 }
 

@@ -110,8 +110,8 @@ int run(const std::vector<std::string>& args) {
     std::string error;
     write_whole(args[1], [&](const std::string& partial) {
       std::ofstream svg(partial);
-      error = convrt::dump::draw_stream(
-          [&] { return std::make_unique<convrt::dump::FileSource>(stream); }, svg);
+      error =
+          convrt::dump::draw_stream([&] { return std::make_unique<convrt::dump::FileSource>(stream); }, svg);
       svg.close();
       if (!svg) {
         throw DumpError(args[1] + ": cannot write the picture");

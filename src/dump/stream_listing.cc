@@ -48,10 +48,10 @@ std::string frame_run(uint64_t first, uint64_t last) {
 
 void list_event(std::ostream& out, const StreamItem& item) {
   const EventCode& code = item.code;
-  const auto code_byte = static_cast<int>(
-      code.kind == EventKind::kPeriod ? period_code(code.channel, item.value)
-      : code.kind == EventKind::kKey  ? key_code(code.channel, item.value)
-                                      : value_code(code.kind, code.channel));
+  const auto code_byte =
+      static_cast<int>(code.kind == EventKind::kPeriod ? period_code(code.channel, item.value)
+                       : code.kind == EventKind::kKey  ? key_code(code.channel, item.value)
+                                                       : value_code(code.kind, code.channel));
   std::string bytes = hex_byte(code_byte);
   std::string meaning;
   if (code.kind == EventKind::kKey) {

@@ -14,8 +14,8 @@ namespace convrt::dump {
 
 namespace {
 
-constexpr std::array<const char*, kConvertedChannels + 1> kColours = {"", "#e6194b", "#3cb44b", "#4363d8",
-                                                                      "#f58231", "#911eb4"};
+constexpr std::array<const char*, kConvertedChannels + 1> kColours = {"",        "#e6194b", "#3cb44b",
+                                                                      "#4363d8", "#f58231", "#911eb4"};
 constexpr double kWidth = 1400;
 constexpr double kHeight = 640;
 constexpr double kLeft = 80;
@@ -118,15 +118,17 @@ std::string draw_stream(const std::function<std::unique_ptr<ByteSource>()>& open
   };
 
   char text[256];
-  std::snprintf(text, sizeof text,
-                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-                "font-family=\"sans-serif\" font-size=\"12\">\n",
-                kWidth, kHeight, kWidth, kHeight);
+  std::snprintf(
+      text, sizeof text,
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+      "font-family=\"sans-serif\" font-size=\"12\">\n",
+      kWidth, kHeight, kWidth, kHeight);
   svg << text;
   svg << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  std::snprintf(text, sizeof text,
-                "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#fafafa\" stroke=\"#bbbbbb\"/>\n",
-                kLeft, kTop, plot_width, plot_height);
+  std::snprintf(
+      text, sizeof text,
+      "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#fafafa\" stroke=\"#bbbbbb\"/>\n",
+      kLeft, kTop, plot_width, plot_height);
   svg << text;
 
   // Time axis: a tick every 1, 2, 5, 10, 15, 30 or 60 seconds, at most 20.
@@ -153,19 +155,22 @@ std::string draw_stream(const std::function<std::unique_ptr<ByteSource>()>& open
   // A line every octave: each halves the period.
   for (double period = lowest; period <= highest; period = (period + 1) * 2 - 1) {
     const double y = y_of(static_cast<int>(period)) + kBarHeight / 2;
-    std::snprintf(text, sizeof text,
-                  "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\" stroke-dasharray=\"4 4\"/>"
-                  "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#888888\">%d</text>\n",
-                  kLeft, y, kLeft + plot_width, y, kLeft - 6, y + 4, static_cast<int>(period));
+    std::snprintf(
+        text, sizeof text,
+        "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\" stroke-dasharray=\"4 4\"/>"
+        "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#888888\">%d</text>\n",
+        kLeft, y, kLeft + plot_width, y, kLeft - 6, y + 4, static_cast<int>(period));
     svg << text;
   }
-  std::snprintf(text, sizeof text, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">time (%s in all)</text>\n",
+  std::snprintf(text, sizeof text,
+                "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">time (%s in all)</text>\n",
                 kLeft + plot_width / 2, kHeight - 10, duration(frames).c_str());
   svg << text;
-  std::snprintf(text, sizeof text,
-                "<text transform=\"translate(20 %.1f) rotate(-90)\" text-anchor=\"middle\">pitch: higher notes "
-                "higher (period, a line an octave)</text>\n",
-                kTop + plot_height / 2);
+  std::snprintf(
+      text, sizeof text,
+      "<text transform=\"translate(20 %.1f) rotate(-90)\" text-anchor=\"middle\">pitch: higher notes "
+      "higher (period, a line an octave)</text>\n",
+      kTop + plot_height / 2);
   svg << text;
   for (int c = 1; c <= kConvertedChannels; ++c) {
     const double x = kLeft + (c - 1) * 110;
@@ -181,9 +186,10 @@ std::string draw_stream(const std::function<std::unique_ptr<ByteSource>()>& open
   const std::unique_ptr<ByteSource> second = open();
   std::string error = walk(*second, frames, [&](int c, uint64_t from, uint64_t to, int period, int level) {
     const double opacity = 0.15 + 0.85 * std::clamp(level, 0, 31) / 31.0;
-    std::snprintf(text, sizeof text,
-                  "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\" fill-opacity=\"%.2f\"/>\n",
-                  x_of(from), y_of(period), std::max(x_of(to) - x_of(from), 0.5), kBarHeight, kColours[c], opacity);
+    std::snprintf(
+        text, sizeof text,
+        "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\" fill-opacity=\"%.2f\"/>\n",
+        x_of(from), y_of(period), std::max(x_of(to) - x_of(from), 0.5), kBarHeight, kColours[c], opacity);
     svg << text;
   });
   svg << "</svg>\n";

@@ -26,11 +26,11 @@ std::vector<uint8_t> header(uint8_t fill) {
 
 // Channel 1 in algorithm 7 with four total levels, fnum 0x269 at block 4, key
 // on; three frame ends, key off, forty frame ends.
-const std::vector<uint8_t> kCompleteRunLog = concat(
-    {hex("01B007 014020 014410 014808 014C00 01A422 01A069 0128F0 000000 012800"), repeat(0, 40)});
-const std::vector<uint8_t> kCompleteRunOutput = hex(
-    "0000000000 20 82D5 001C 1420 1908 41 011F15201A08 021F16201B08 031F17201C08 041F18201D08 "
-    "22 40 3F");
+const std::vector<uint8_t> kCompleteRunLog =
+    concat({hex("01B007 014020 014410 014808 014C00 01A422 01A069 0128F0 000000 012800"), repeat(0, 40)});
+const std::vector<uint8_t> kCompleteRunOutput =
+    hex("0000000000 20 82D5 001C 1420 1908 41 011F15201A08 021F16201B08 031F17201C08 041F18201D08 "
+        "22 40 3F");
 
 // The empty-log record with channel 1's key-on event after its release.
 std::vector<uint8_t> with_channel1_key_on() {
@@ -54,10 +54,10 @@ TEST(Conversion, WholeRunsByteForByte) {
       // The 0 after command 3 is its operand: 31 frames in all, not 32.
       {"command 3 swallows a following 0", concat({hex("03 00"), repeat(0, 30)}), empty_log_output()},
       // Port 1's 0x28 decodes port 0's key value again: a re-trigger.
-      {"key write through port 1", hex("0128F0 00 022800 00"), concat({with_channel1_key_on(), hex("20 41")})},
+      {"key write through port 1", hex("0128F0 00 022800 00"),
+       concat({with_channel1_key_on(), hex("20 41")})},
       {"bytes 4 to 255 skipped one at a time", hex("04 05 FF 80 01 28 F0"), with_channel1_key_on()},
-      {"key-on then key-off in one frame writes nothing", hex("00 0128F0 012800 00"),
-       empty_log_output()},
+      {"key-on then key-off in one frame writes nothing", hex("00 0128F0 012800 00"), empty_log_output()},
   };
   for (const WholeRun& run : runs) {
     EXPECT_EQ(convert_log(run.log), run.expected) << run.name;

@@ -41,8 +41,8 @@ std::optional<std::string_view> name_error(std::string_view name) {
   const bool drive = name.size() >= 2 && is_letter(name[0]) && name[1] == ':';
   for (size_t i = drive ? 2 : 0; i < name.size(); ++i) {
     const auto ch = static_cast<unsigned char>(name[i]);
-    if (ch < 0x20 || ch == 0x7F || std::string_view("*?\"+,:;<=>[]|").find(static_cast<char>(ch)) !=
-                                       std::string_view::npos) {
+    if (ch < 0x20 || ch == 0x7F ||
+        std::string_view("*?\"+,:;<=>[]|").find(static_cast<char>(ch)) != std::string_view::npos) {
       return message::kBadFileName;
     }
   }

@@ -35,8 +35,10 @@ TEST(KeyDecoder, TerminalSequences) {
       {"\x1b[H\x1bOH\x1b[1~\x1b[7~", {k(Key::kHome), k(Key::kHome), k(Key::kHome), k(Key::kHome)}},
       {"\x1b[F\x1bOF\x1b[4~\x1b[8~", {k(Key::kEnd), k(Key::kEnd), k(Key::kEnd), k(Key::kEnd)}},
       {"\x1b[2~\x1b[3~\x1b[3;5~", {k(Key::kInsert), k(Key::kDelete), k(Key::kDelete)}},
-      {"\x1b[A\x1b[B\x1b[15~\x1bOP", {}},           // up, down, F5, F1: nothing
-      {"\x1b" "a", {k(Key::kEscape), ch("a")}},  // Esc then a letter
+      {"\x1b[A\x1b[B\x1b[15~\x1bOP", {}},  // up, down, F5, F1: nothing
+      {"\x1b"
+       "a",
+       {k(Key::kEscape), ch("a")}},  // Esc then a letter
       {"caf\xc3\xa9", {ch("c"), ch("a"), ch("f"), ch("\xc3\xa9")}},
       {"\xe2\x82\xac\xf0\x9f\x8e\xb5", {ch("\xe2\x82\xac"), ch("\xf0\x9f\x8e\xb5")}},
       {"\x01\x02\x1a\x80", {}},  // other control bytes, a stray continuation byte
@@ -71,7 +73,10 @@ TEST(LineEditor, EditingKeys) {
   const Case cases[] = {
       {"typing", "abc", "abc", 3},
       {"backspace", "abc\x7f", "ab", 2},
-      {"backspace at start", "\x7f" "a\x1b[H\x7f", "a", 0},
+      {"backspace at start",
+       "\x7f"
+       "a\x1b[H\x7f",
+       "a", 0},
       {"insert in the middle", "ac\x1b[Db", "abc", 2},
       {"delete under the cursor", "abc\x1b[H\x1b[3~", "bc", 0},
       {"delete at end", "abc\x1b[3~", "abc", 3},
@@ -82,7 +87,10 @@ TEST(LineEditor, EditingKeys) {
       {"overwrite past the end appends", "ab\x1b[D\x1b[2~xyz", "axyz", 4},
       {"insert toggles back", "abcd\x1b[H\x1b[2~x\x1b[2~y", "xybcd", 2},
       {"escape erases", "abc\x1b", "", 0},
-      {"escape then typing", "abc\x1b" "d", "d", 1},
+      {"escape then typing",
+       "abc\x1b"
+       "d",
+       "d", 1},
       {"characters count whole", "caf\xc3\xa9\x1b[D\x7f", "ca\xc3\xa9", 2},
   };
   for (const Case& c : cases) {

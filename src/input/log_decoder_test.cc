@@ -1,8 +1,8 @@
 #include "input/log_decoder.h"
 
-#include <memory>
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "input/memory_stream.h"
 #include "input/test_bytes.h"

@@ -95,7 +95,9 @@ PosixConsole::PosixConsole(int input_fd, int output_fd)
       output_fd_(output_fd),
       input_tty_(::isatty(input_fd) == 1),
       output_tty_(::isatty(output_fd) == 1),
-      display_fd_(output_tty_ ? output_fd : ::isatty(2) == 1 ? 2 : -1) {}
+      display_fd_(output_tty_        ? output_fd
+                  : ::isatty(2) == 1 ? 2
+                                     : -1) {}
 
 void PosixConsole::show(int fd, std::string_view text) const {
   while (fd >= 0 && !text.empty()) {
@@ -121,7 +123,9 @@ void PosixConsole::new_line() { write(output_tty_ ? "\n" : "\r\n"); }
 int PosixConsole::read_byte(int timeout_ms) {
   if (buffer_start_ == buffer_end_) {
     if (timeout_ms >= 0) {
-      struct pollfd ready {input_fd_, POLLIN, 0};
+      struct pollfd ready {
+        input_fd_, POLLIN, 0
+      };
       const int n = ::poll(&ready, 1, timeout_ms);
       if (n == 0) {
         return -2;
@@ -141,7 +145,9 @@ int PosixConsole::read_byte(int timeout_ms) {
       if (errno == EINTR) {
         check_interrupted();
       } else if (errno == EAGAIN) {
-        struct pollfd ready {input_fd_, POLLIN, 0};
+        struct pollfd ready {
+          input_fd_, POLLIN, 0
+        };
         ::poll(&ready, 1, -1);
       } else {
         throw FatalError{message::kPathFileAccessError, Operation::kConsole, errno};

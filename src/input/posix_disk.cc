@@ -35,7 +35,7 @@ bool folder_exists(const std::string& name) {
   switch (error) {
     case ENOENT:
       text = operation == Operation::kOpenInput && folder_exists(name) ? message::kFileNotFound
-                                                                      : message::kPathNotFound;
+                                                                       : message::kPathNotFound;
       break;
     case ENOTDIR:
       text = message::kPathNotFound;
@@ -84,8 +84,9 @@ class PosixFile {
     const int fd = fd_;
     fd_ = -1;
     if (calls_.close(fd) != 0 && errno != EINTR) {
-      throw FatalError{errno == ENOSPC || errno == EDQUOT ? message::kDiskFull : message::kPathFileAccessError,
-                       Operation::kClose, errno};
+      throw FatalError{
+          errno == ENOSPC || errno == EDQUOT ? message::kDiskFull : message::kPathFileAccessError,
+          Operation::kClose, errno};
     }
   }
   /// Gives up ownership without closing.
@@ -100,7 +101,9 @@ class PosixFile {
 
 /// Waits until a descriptor opened without blocking is ready.
 void wait_ready(int fd, short events) {
-  struct pollfd ready {fd, events, 0};
+  struct pollfd ready {
+    fd, events, 0
+  };
   ::poll(&ready, 1, -1);
 }
 
@@ -170,7 +173,8 @@ std::unique_ptr<InputFile> PosixDisk::open_input(const std::string& name) {
   PosixFile guard(calls_, fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    throw FatalError{message::kPathFileAccessError, Operation::kOpenInput, S_ISDIR(info.st_mode) ? EISDIR : errno};
+    throw FatalError{message::kPathFileAccessError, Operation::kOpenInput,
+                     S_ISDIR(info.st_mode) ? EISDIR : errno};
   }
   if (S_ISREG(info.st_mode) && locked_by_another(fd, F_RDLCK)) {
     throw FatalError{message::kPermissionDenied, Operation::kOpenInput, EACCES};

@@ -42,8 +42,8 @@ struct ChannelScratch {
 /// creation and never reset. Per-channel arrays are indexed by channel number
 /// from 1; index 0 is unused so that the code reads like the channel numbers.
 struct ConverterState {
-  RegisterBank bank0{};  ///< Port 0: channels 1 to 3 and the key register 0x28.
-  RegisterBank bank1{};  ///< Port 1: channels 4 to 6.
+  RegisterBank bank0{};                               ///< Port 0: channels 1 to 3 and the key register 0x28.
+  RegisterBank bank1{};                               ///< Port 1: channels 4 to 6.
   std::array<int16_t, kChannels + 1> key{};           ///< 0 off, 1 on.
   std::array<int16_t, kChannels + 1> key_previous{};  ///< Key state last written.
   std::array<ChannelScratch, kConvertedChannels + 1> scratch{};
@@ -55,9 +55,7 @@ struct ConverterState {
 };
 
 /// The bank that holds channel `c` (1 to 6).
-inline RegisterBank& bank_of(ConverterState& state, int c) {
-  return c <= 3 ? state.bank0 : state.bank1;
-}
+inline RegisterBank& bank_of(ConverterState& state, int c) { return c <= 3 ? state.bank0 : state.bank1; }
 inline const RegisterBank& bank_of(const ConverterState& state, int c) {
   return c <= 3 ? state.bank0 : state.bank1;
 }
