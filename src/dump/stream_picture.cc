@@ -133,8 +133,8 @@ std::string draw_stream(const std::function<std::unique_ptr<ByteSource>()>& open
 
   // Time axis: a tick every 1, 2, 5, 10, 15, 30 or 60 seconds, at most 20.
   const double seconds = static_cast<double>(frames) / 60.0;
-  double step = 60;
-  for (const double candidate : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0}) {
+  int step = 60;
+  for (const int candidate : {1, 2, 5, 10, 15, 30, 60}) {
     if (seconds / candidate <= 20) {
       step = candidate;
       break;
@@ -143,9 +143,8 @@ std::string draw_stream(const std::function<std::unique_ptr<ByteSource>()>& open
   while (seconds / step > 20) {
     step *= 2;
   }
-  for (double t = 0; t <= seconds + 1e-9; t += step) {
-    const double x = x_of(static_cast<uint64_t>(t * 60));
-    const int whole = static_cast<int>(t);
+  for (int whole = 0; whole <= seconds; whole += step) {
+    const double x = x_of(static_cast<uint64_t>(whole) * 60);
     std::snprintf(text, sizeof text,
                   "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>"
                   "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%d:%02d</text>\n",
@@ -153,13 +152,13 @@ std::string draw_stream(const std::function<std::unique_ptr<ByteSource>()>& open
     svg << text;
   }
   // A line every octave: each halves the period.
-  for (double period = lowest; period <= highest; period = (period + 1) * 2 - 1) {
-    const double y = y_of(static_cast<int>(period)) + kBarHeight / 2;
+  for (int period = lowest; period <= highest; period = (period + 1) * 2 - 1) {
+    const double y = y_of(period) + kBarHeight / 2;
     std::snprintf(
         text, sizeof text,
         "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\" stroke-dasharray=\"4 4\"/>"
         "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#888888\">%d</text>\n",
-        kLeft, y, kLeft + plot_width, y, kLeft - 6, y + 4, static_cast<int>(period));
+        kLeft, y, kLeft + plot_width, y, kLeft - 6, y + 4, period);
     svg << text;
   }
   std::snprintf(text, sizeof text,
