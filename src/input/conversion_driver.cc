@@ -1,6 +1,7 @@
 #include "input/conversion_driver.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "input/conversion.h"
 #include "input/fatal_error.h"
@@ -10,6 +11,10 @@
 namespace convrt {
 
 namespace {
+
+/// The module the report names, padded to eight characters.
+constexpr std::string_view kModule = "CONVRT";
+constexpr size_t kModuleWidth = 8;
 
 /// The report's address: the failing operation and the error number, as two
 /// groups of four upper-case hexadecimal digits.
@@ -57,6 +62,7 @@ void ConversionDriver::converse_and_convert() {
   write_preamble(*writer_);
   LogDecoder::decode(state, *reader, *writer_);
   writer_->flush();
+  writer_.reset();
   input_->close();
   input_.reset();
   output_->close();
@@ -73,6 +79,7 @@ void ConversionDriver::close_files() {
   } catch (const FatalError&) {
   } catch (const Interrupted&) {
   }
+  writer_.reset();
   try {
     if (input_) {
       input_->close();
@@ -106,7 +113,9 @@ int ConversionDriver::run() {
   } catch (const FatalError& error) {
     close_files();
     console_.new_line();
-    console_.line(std::string(error.message) + " in module CONVRT   at address " + address(error));
+    std::string module(kModule);
+    module.resize(kModuleWidth, ' ');
+    console_.line(std::string(error.message) + " in module " + module + " at address " + address(error));
     finish_report();
     return kExitFailure;
   } catch (const Interrupted&) {
