@@ -19,6 +19,10 @@ namespace {
 /// How long a lone Esc waits for the rest of a sequence.
 constexpr int kEscapeWaitMs = 50;
 
+/// What `read_byte` returns instead of a byte.
+constexpr int kEndOfInput = -1;
+constexpr int kNoByteInTime = -2;
+
 /// Raw mode for the time of one answer or one key: no echo, no line
 /// discipline, Ctrl-C as a byte. Restored on every way out, exceptions
 /// included; signals end the read with `Interrupted`, which unwinds here.
@@ -128,7 +132,7 @@ int PosixConsole::read_byte(int timeout_ms) {
       };
       const int n = ::poll(&ready, 1, timeout_ms);
       if (n == 0) {
-        return -2;
+        return kNoByteInTime;
       }
       check_interrupted();
     }
@@ -140,7 +144,7 @@ int PosixConsole::read_byte(int timeout_ms) {
         break;
       }
       if (n == 0) {
-        return -1;
+        return kEndOfInput;
       }
       if (errno == EINTR) {
         check_interrupted();
@@ -162,7 +166,7 @@ std::string PosixConsole::read_plain_line() {
   bool any = false;
   for (;;) {
     const int byte = read_byte(-1);
-    if (byte < 0) {
+    if (byte == kEndOfInput) {
       if (!any) {
         throw FatalError{message::kInputPastEnd, Operation::kConsole, 0};
       }
@@ -192,9 +196,9 @@ std::string PosixConsole::edit_line() {
   for (;;) {
     const int byte = read_byte(decoder.pending() ? kEscapeWaitMs : -1);
     keys.clear();
-    if (byte == -2) {
+    if (byte == kNoByteInTime) {
       decoder.pause(keys);
-    } else if (byte == -1) {
+    } else if (byte == kEndOfInput) {
       throw FatalError{message::kInputPastEnd, Operation::kConsole, 0};
     } else {
       decoder.feed(static_cast<uint8_t>(byte), keys);

@@ -26,6 +26,8 @@ class PosixConsole : public Console {
  private:
   std::string edit_line();
   std::string read_plain_line();
+  /// The next byte of standard input, waiting at most `timeout_ms` (-1: as
+  /// long as it takes); a negative value at the end or when none came in time.
   int read_byte(int timeout_ms);
   void show(int fd, std::string_view text) const;
 
