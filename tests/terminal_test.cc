@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,6 +49,13 @@ class Terminal {
     close(master_);
   }
   Terminal(const Terminal&) = delete;
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  /// The terminal's line discipline flags, read through the master side.
+  [[nodiscard]] tcflag_t local_flags() const {
+    struct termios mode {};
+    tcgetattr(master_, &mode);
+    return mode.c_lflag;
+  }
   Terminal& operator=(const Terminal&) = delete;
 
   void type(const std::string& keys) {
@@ -159,6 +167,20 @@ TEST_F(TerminalTest, CtrlCAtAPromptBreaksAndRestoresTheTerminal) {
   EXPECT_EQ(terminal.screen.find("-echo "), std::string::npos);
   EXPECT_EQ(terminal.screen.find("-isig"), std::string::npos);
   EXPECT_NE(terminal.screen.find("\r\n*Break*\r\n"), std::string::npos) << terminal.screen;
+}
+
+TEST_F(TerminalTest, TerminateAtAPromptRestoresTheTerminal) {
+  Terminal terminal(dir.path());
+  ASSERT_TRUE(terminal.wait_for("infile ? "));
+  terminal.type("in.g");
+  usleep(100 * 1000);
+  EXPECT_EQ(terminal.local_flags() & ICANON, 0U);  // raw while the answer is edited
+  kill(terminal.pid(), SIGTERM);
+  ASSERT_TRUE(terminal.wait_for("*Break*"));
+  ASSERT_TRUE(terminal.wait_for("Hit any key to return to system"));
+  terminal.type("x");
+  EXPECT_EQ(terminal.exit_status(5000), 130);
+  EXPECT_EQ(terminal.local_flags() & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
 }
 
 }  // namespace
