@@ -41,11 +41,13 @@ for entry in "${logs[@]}"; do
     else
       "$build/make_bench_log" "$log" "$size" "$kind"
     fi
+    "$build/make_bench_log" --count "$log" > "$log.frames"
   fi
   printf '%s\n%s\n' "$log" "$work/$name.bin" > "$work/names"
   read -r conv_s rss < <(best "$measure" "$work/names" /dev/null "$build/convrt")
   read -r cat_s _ < <(best "$measure" "$log" "$work/copy" cat)
-  frames=$(tr -cd '\000' < "$log" | wc -c)  # an upper bound: operands can be 0 too
+  [ -f "$log.frames" ] || "$build/make_bench_log" --count "$log" > "$log.frames"
+  frames=$(cat "$log.frames")
   ipb=-
   if command -v valgrind >/dev/null && [ "$size" -le 100000000 ]; then
     refs=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/convrt" < "$work/names" 2>&1 >/dev/null |
@@ -57,4 +59,4 @@ for entry in "${logs[@]}"; do
   printf '%-12s %10d %8d %9s %8.3f %9s %8.3f %9s %8d\n' "$name" "$size" "$frames" "$mb" "$conv_s" "$cat_mb" "$cat_s" "$ipb" "$rss"
   rm -f "$work/copy" "$work/$name.bin"
 done
-echo "(frames counts every zero byte, an upper bound; BENCH_HUGE=1 adds a 1 GB log)"
+echo "(frames: the log's frame ends; BENCH_HUGE=1 adds a 1 GB log)"
