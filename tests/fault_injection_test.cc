@@ -149,6 +149,21 @@ TEST_F(FaultInjectionTest, EveryWriteCall) {
   }
 }
 
+// A call interrupted by a signal that asks nothing of the program, or one that
+// would block, is made again: the conversion is unchanged.
+TEST_F(FaultInjectionTest, InterruptedAndBlockedCallsAreRetried) {
+  for (const FailingCalls::Target target : {FailingCalls::Target::kRead, FailingCalls::Target::kWrite}) {
+    for (const int error : {EINTR, EAGAIN}) {
+      for (int k = 1; k < 12; k += 3) {
+        const Outcome outcome = run(target, k, error);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.status, kExitSuccess) << k << outcome.shown;
+        EXPECT_EQ(outcome.output, full) << k;
+      }
+    }
+  }
+}
+
 TEST_F(FaultInjectionTest, OpensAndCloses) {
   struct Case {
     FailingCalls::Target target;
