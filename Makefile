@@ -17,7 +17,7 @@ run: build
 	./$(BUILD)/convrt
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target measure make_bench_log convrt
