@@ -24,16 +24,22 @@ bench: build
 	-cmake --build $(BUILD) -j $(JOBS) --target frame_bench && ./$(BUILD)/frame_bench
 	bash bench/run.sh $(BUILD)
 
-# Builds the fuzz target with clang; FUZZ_SECONDS runs it from the seeds.
+# Builds the fuzz targets with clang and runs each from the seeds: the
+# converter for FUZZ_SECONDS, the inspector for DUMP_FUZZ_SECONDS.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+DUMP_FUZZ_SECONDS ?= 20
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCONVRT_FUZZ=ON -DCONVRT_TESTS=OFF -DCONVRT_SANITIZE=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target convert_fuzzer
-	rm -rf $(FUZZ_BUILD)/corpus && mkdir -p $(FUZZ_BUILD)/corpus && cp fuzz/seeds/* $(FUZZ_BUILD)/corpus/
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target convert_fuzzer dump_fuzzer
+	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/dump-corpus
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/dump-corpus
+	cp fuzz/seeds/* $(FUZZ_BUILD)/corpus/ && cp fuzz/seeds/* $(FUZZ_BUILD)/dump-corpus/
 	./$(FUZZ_BUILD)/convert_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  $(FUZZ_BUILD)/corpus
+	./$(FUZZ_BUILD)/dump_fuzzer -max_total_time=$(DUMP_FUZZ_SECONDS) -print_final_stats=1 \
+	  $(FUZZ_BUILD)/dump-corpus
 
 PREFIX ?= /usr/local
 install: build
