@@ -38,7 +38,9 @@ void EventEncoder::count_unchanged(ConverterState& state, ByteWriter& output) {
 
 void EventEncoder::encode(ConverterState& state, ByteWriter& output, uint32_t channels) {
   // The record is written as the channels are compared, in one pass, and
-  // taken back if the frame turns out unchanged.
+  // taken back if the frame turns out unchanged. Only what differs is copied
+  // to the last written values: copying the rest would change nothing, and
+  // an unchanged frame has nothing that differs.
   output.reserve(kMaxFrameBytes);
   const size_t start = output.buffered();
   output.put_unchecked(static_cast<uint8_t>(kFrameMarker + state.idle_frames));
@@ -62,10 +64,12 @@ void EventEncoder::encode(ConverterState& state, ByteWriter& output, uint32_t ch
       put_value(output, EventKind::kDecay2, c, now.decay2, last.decay2);
       put_value(output, EventKind::kSustain, c, now.sustain, last.sustain);
       put_value(output, EventKind::kRelease, c, now.release, last.release);
+      state.previous[c] = now;
     }
     if (state.key[c] != state.key_previous[c]) {
       changed = true;
       output.put_unchecked(key_code(c, state.key[c]));
+      state.key_previous[c] = state.key[c];
     }
   }
   if (!changed) {
@@ -74,11 +78,6 @@ void EventEncoder::encode(ConverterState& state, ByteWriter& output, uint32_t ch
     return;
   }
   state.idle_frames = 0;
-  for (uint32_t left = channels; left != 0; left &= left - 1) {
-    const int c = std::countr_zero(left) + 1;
-    state.previous[c] = state.current[c];
-    state.key_previous[c] = state.key[c];
-  }
 }
 
 }  // namespace convrt
