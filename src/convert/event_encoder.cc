@@ -7,16 +7,6 @@
 
 namespace convrt {
 
-bool EventEncoder::changed(const ConverterState& state, uint32_t channels) {
-  for (uint32_t left = channels; left != 0; left &= left - 1) {
-    const int c = std::countr_zero(left) + 1;
-    if (state.current[c] != state.previous[c] || state.key[c] != state.key_previous[c]) {
-      return true;
-    }
-  }
-  return false;
-}
-
 namespace {
 
 /// Writes the event of one value if it differs from the one last written.

@@ -23,10 +23,6 @@ struct EventEncoder {
 
   /// An unchanged frame: one more idle frame, and an idle marker for 31.
   static void count_unchanged(ConverterState& state, ByteWriter& output);
-
-  /// The change test: does any channel's `current` or key differ from what was
-  /// last written? `decay2` is compared as extracted, before its limit.
-  static bool changed(const ConverterState& state, uint32_t channels = 0x1F);
 };
 
 }  // namespace convrt

@@ -118,25 +118,19 @@ size_t InflateSource::read(uint8_t* data, size_t capacity) {
   return n;
 }
 
+CommandSource::CommandSource(LogStart& start, ByteSource& log, size_t skip)
+    : rest_(std::move(start.head), log, skip) {
+  if (start.kind == LogStart::kGymx && start.gymx->packed_size != 0) {
+    inflated_ = std::make_unique<InflateSource>(rest_, start.gymx->packed_size);
+  }
+}
+
 void write_raw_log(ByteSource& log, ByteSink& out) {
   LogStart start = read_log_start(log);
-  std::unique_ptr<ByteSource> commands;
-  std::vector<uint8_t> head;
-  if (start.kind == LogStart::kGymx) {
-    head.assign(start.head.begin() + GymxHeader::kSize, start.head.end());
-  } else {
-    head = std::move(start.head);
-  }
-  ChainSource rest(std::move(head), log);
-  InflateSource* inflating = nullptr;
-  if (start.kind == LogStart::kGymx && start.gymx->packed_size != 0) {
-    commands = std::make_unique<InflateSource>(rest, start.gymx->packed_size);
-    inflating = static_cast<InflateSource*>(commands.get());
-  }
-  ByteSource& source = inflating != nullptr ? *commands : static_cast<ByteSource&>(rest);
+  CommandSource commands(start, log, start.kind == LogStart::kGymx ? GymxHeader::kSize : 0);
   std::array<uint8_t, kBlockSize> block{};
   for (;;) {
-    const size_t n = source.read(block.data(), block.size());
+    const size_t n = commands.read(block.data(), block.size());
     if (n == 0) {
       break;
     }

@@ -1,6 +1,7 @@
 #ifndef CONVRT_DUMP_GYM_HEADER_H_
 #define CONVRT_DUMP_GYM_HEADER_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -44,7 +45,8 @@ LogStart read_log_start(ByteSource& source);
 /// of `head` and then `source`.
 class ChainSource : public ByteSource {
  public:
-  ChainSource(std::vector<uint8_t> head, ByteSource& rest) : head_(std::move(head)), rest_(rest) {}
+  ChainSource(std::vector<uint8_t> head, ByteSource& rest, size_t skip = 0)
+      : head_(std::move(head)), position_(std::min(skip, head_.size())), rest_(rest) {}
   size_t read(uint8_t* data, size_t capacity) override;
 
  private:
@@ -70,6 +72,21 @@ class InflateSource : public ByteSource {
   uint64_t expected_size_;
   uint64_t produced_ = 0;
   bool done_ = false;
+};
+
+/// The commands of a log whose start has been read: the first `skip` bytes
+/// of its head dropped, the rest inflated when a "GYMX" header says they are
+/// packed.
+class CommandSource : public ByteSource {
+ public:
+  CommandSource(LogStart& start, ByteSource& log, size_t skip);
+  size_t read(uint8_t* data, size_t capacity) override {
+    return inflated_ ? inflated_->read(data, capacity) : rest_.read(data, capacity);
+  }
+
+ private:
+  ChainSource rest_;
+  std::unique_ptr<InflateSource> inflated_;
 };
 
 /// The commands alone: a "GYMX" header dropped and packed commands

@@ -112,9 +112,7 @@ std::string describe_write(int port, int reg, int value, const RegisterBank& ban
 
 void list_log(ByteSource& log, std::ostream& out) {
   LogStart start = read_log_start(log);
-  std::vector<uint8_t> head = std::move(start.head);
-  std::unique_ptr<ByteSource> inflated;
-  size_t offset = 0;
+  size_t offset = 0;  // of the next command, in the file or in the inflated commands
   if (start.kind == LogStart::kGymx) {
     const GymxHeader& h = *start.gymx;
     out << "header   GYMX, 428 bytes\n"
@@ -124,28 +122,23 @@ void list_log(ByteSource& log, std::ostream& out) {
     out << "warning: the converter skips only the first 256 bytes of any header, so it reads bytes 256 to "
            "427\n"
            "         of this one as commands; convrt-dump --raw-log makes a log it reads as intended\n";
-    head.erase(head.begin(), head.begin() + GymxHeader::kSize);
     offset = GymxHeader::kSize;
     if (h.packed_size != 0) {
       out << "packed   the commands are packed with zlib: " << h.packed_size
           << " bytes unpacked; the converter cannot read them; listed inflated, offsets in the inflated "
              "commands\n";
-      offset = 0;
     }
   } else if (start.kind == LogStart::kPlainHeader) {
     out << "header   256 bytes (the first byte is \"G\"), skipped\n";
-    const size_t skip = std::min<size_t>(head.size(), 256);
-    head.erase(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(skip));
     offset = 256;
   }
-  ChainSource rest(std::move(head), log);
-  ByteSource* commands = &rest;
-  if (start.kind == LogStart::kGymx && start.gymx->packed_size != 0) {
-    inflated = std::make_unique<InflateSource>(rest, start.gymx->packed_size);
-    commands = inflated.get();
+  const bool packed = start.kind == LogStart::kGymx && start.gymx->packed_size != 0;
+  CommandSource commands(start, log, offset);
+  if (packed) {
+    offset = 0;
   }
   // A plain header shorter than 256 bytes leaves nothing to list.
-  auto reader = std::make_unique<ByteReader>(*commands);
+  auto reader = std::make_unique<ByteReader>(commands);
   std::array<RegisterBank, 2> banks{};
   uint64_t frame = 1;
   char line[160];

@@ -32,8 +32,6 @@ void install_interrupt_handlers() {
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, not a silent death
 }
 
-bool interrupted() { return g_signal != 0; }
-
 void check_interrupted() {
   if (g_signal != 0) {
     throw Interrupted{};

@@ -10,9 +10,6 @@ namespace convrt {
 /// blocked pipe.
 void install_interrupt_handlers();
 
-/// Has one of those signals arrived?
-bool interrupted();
-
 /// Throws `Interrupted` when a signal has arrived.
 void check_interrupted();
 
