@@ -2,12 +2,13 @@
 // decoder over whole logs in memory.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 #include "bench_log.h"
+#include "convert/event_encoder.h"
 #include "convert/frame_converter.h"
+#include "convert/parameter_extractor.h"
+#include "convert/period_calculator.h"
 #include "input/log_decoder.h"
-#include "input/memory_stream.h"
+#include "support/memory_stream.h"
 
 namespace convrt {
 namespace {
@@ -22,11 +23,11 @@ void decode_log(benchmark::State& bench, bool drums) {
   NullSink sink;
   for (auto _ : bench) {
     MemorySource source(log);
-    auto input = std::make_unique<ByteReader>(source);
-    auto output = std::make_unique<ByteWriter>(sink);
+    ByteReader input(source);
+    ByteWriter output(sink);
     ConverterState state;
-    LogDecoder::decode(state, *input, *output);
-    output->flush();
+    LogDecoder::decode(state, input, output);
+    output.flush();
   }
   bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * log.size()));
 }
@@ -38,7 +39,7 @@ void BM_DecodePlain(benchmark::State& bench) { decode_log(bench, false); }
 template <bool kFull>
 void frame_step(benchmark::State& bench) {
   NullSink sink;
-  auto output = std::make_unique<ByteWriter>(sink);
+  ByteWriter output(sink);
   ConverterState state;
   FrameConverter frames;
   int i = 0;
@@ -47,14 +48,19 @@ void frame_step(benchmark::State& bench) {
     bank_of(state, c)[0x4C + channel_in_port(c)] = static_cast<int16_t>(i & 0x7F);
     state.key[c] = static_cast<int16_t>((i >> 3) & 1);
     if (kFull) {
-      FrameConverter::full_step(state, *output);
+      // Every channel derived anew, as the step is defined.
+      ParameterExtractor::extract(state);
+      PeriodCalculator::compute_periods(state);
+      EventEncoder::encode(state, output);
     } else {
-      frames.note(1U << (c - 1) | 1U << (c - 1 + kKeyShift));
-      frames.step(state, *output);
+      StaleSet written = StaleSet::of(StaleSet::kEnvelope, c);
+      written |= StaleSet::of(StaleSet::kKey, c);
+      frames.mark_written(written);
+      frames.step(state, output);
     }
     ++i;
   }
-  output->flush();
+  output.flush();
 }
 
 void BM_FrameStep(benchmark::State& bench) { frame_step<false>(bench); }

@@ -59,4 +59,4 @@ for entry in "${logs[@]}"; do
   printf '%-12s %10d %8d %9s %8.3f %9s %8.3f %9s %8d\n' "$name" "$size" "$frames" "$mb" "$conv_s" "$cat_mb" "$cat_s" "$ipb" "$rss"
   rm -f "$work/copy" "$work/$name.bin"
 done
-echo "(frames: the log's frame ends; BENCH_HUGE=1 adds a 1 GB log)"
+echo "(frames: the frame steps the converter runs, the implicit last one included; BENCH_HUGE=1 adds a 1 GB log)"

@@ -1,14 +1,15 @@
-// Any byte sequence converts without a fault, exactly as the straightforward
+// Any byte sequence converts without a fault, exactly as the reference
 // conversion does, into a well-formed stream that accounts for every frame.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 
-#include "convert/event_stream.h"
-#include "input/conversion.h"
-#include "input/memory_stream.h"
-#include "reference_conversion.h"
+#include "dump/event_stream.h"
+#include "input/command_reader.h"
+#include "support/convert_log.h"
+#include "support/memory_stream.h"
+#include "support/reference_conversion.h"
 
 namespace {
 
@@ -19,31 +20,17 @@ void check(bool condition, const char* what) {
   }
 }
 
-/// The frame ends the decoder runs, by its end rules, and the implicit one.
+/// The frame ends the converter runs, the implicit last one included.
 long count_frames(std::span<const uint8_t> log) {
-  size_t position = 0;
-  bool exhausted = false;
-  const auto next = [&]() -> int {
-    if (position < log.size()) return log[position++];
-    exhausted = true;
-    return 0;
-  };
+  convrt::MemorySource source(log);
+  convrt::ByteReader input(source);
+  convrt::CommandReader commands(input);
+  convrt::Command command;
   long frames = 0;
-  int command = next();
-  if (command == 'G') {
-    for (int i = 0; i < 255; ++i) next();
-    command = next();
+  while (commands.next(command)) {
+    frames += command.code == convrt::kFrameEnd ? 1 : 0;
   }
-  for (;;) {
-    if (command == 0) ++frames;
-    if (command == 1 || command == 2) {
-      next();
-      next();
-    }
-    if (command == 3) next();
-    if (exhausted) return frames;
-    command = next();
-  }
+  return frames;
 }
 
 bool valid_operand(const convrt::StreamItem& item) {
@@ -74,8 +61,8 @@ bool valid_operand(const convrt::StreamItem& item) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> log(data, size);
-  const std::vector<uint8_t> stream = convrt::convert_log(log);
-  check(stream == convrt::testing::reference_convert(log), "equal to the straightforward conversion");
+  const std::vector<uint8_t> stream = convrt::testing::convert_log(log);
+  check(stream == convrt::testing::reference_convert(log), "equal to the reference conversion");
 
   convrt::MemorySource source(stream);
   convrt::EventStreamReader reader(source);

@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "dump/file_source.h"
-#include "dump/gym_header.h"
 #include "dump/log_listing.h"
+#include "dump/log_start.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
-#include "input/memory_stream.h"
+#include "support/memory_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);

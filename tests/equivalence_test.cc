@@ -1,21 +1,24 @@
-// The conversion's shortcuts (whole commands from the buffer, masks applied
-// as registers are written, channels derived only when their registers were
-// written, unchanged frames recognised without comparing) against the
-// straightforward conversion.
+// The product's conversion, with its shortcuts (whole commands from the
+// buffer, masks applied as registers are written, channels derived only when
+// their registers were written, unchanged frames recognised without
+// comparing), against the reference conversion written apart from it.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"
-#include "convert/register_map.h"
-#include "input/conversion.h"
+#include "convert/register_effects.h"
 #include "input/log_decoder.h"
-#include "input/memory_stream.h"
-#include "reference_conversion.h"
+#include "support/convert_log.h"
+#include "support/memory_stream.h"
+#include "support/random_log.h"
+#include "support/reference_conversion.h"
 
 namespace convrt {
 namespace {
+
+using testing::convert_log;
 
 TEST(Equivalence, MaskedRatesAreTheRegistersOfTheRule) {
   RegisterBank bank;
@@ -57,7 +60,7 @@ TEST(Equivalence, RegisterMapNamesEverythingAChannelReads) {
           for (int c = 1; c <= kConvertedChannels; ++c) {
             ChannelParams a = changed.current[c];
             ChannelParams b = derived_base.current[c];
-            if ((effect.stale & (1U << (c - 1))) == 0) {
+            if (!effect.stale.has(StaleSet::kEnvelope, c)) {
               ASSERT_EQ(a.level, b.level) << port << " " << reg << " " << value << " ch " << c;
               ASSERT_EQ(a.attack, b.attack);
               ASSERT_EQ(a.decay1, b.decay1);
@@ -66,7 +69,7 @@ TEST(Equivalence, RegisterMapNamesEverythingAChannelReads) {
               ASSERT_EQ(a.release, b.release);
               ASSERT_EQ(changed.scratch[c].algorithm, derived_base.scratch[c].algorithm);
             }
-            if ((effect.stale & (1U << (c - 1 + kFrequencyShift))) == 0) {
+            if (!effect.stale.has(StaleSet::kPeriod, c)) {
               ASSERT_EQ(a.period, b.period) << port << " " << reg << " " << value << " ch " << c;
             }
           }
@@ -87,10 +90,10 @@ TEST(Equivalence, LongGeneratedLogsConvertAlike) {
     // once, so that the buffered path meets every boundary.
     MemorySource source(log, 1 + seed % 7);
     MemorySink sink;
-    auto input = std::make_unique<ByteReader>(source);
-    auto output = std::make_unique<ByteWriter>(sink);
+    ByteReader input(source);
+    ByteWriter output(sink);
     ConverterState state;
-    LogDecoder::decode(state, *input, *output);
+    LogDecoder::decode(state, input, output);
     ASSERT_EQ(state, reference_state) << "seed " << seed;
   }
 }

@@ -6,82 +6,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <deque>
 
 #include "input/conversion_driver.h"
+#include "input/exit_status.h"
 #include "input/fatal_error.h"
-#include "input/posix_disk.h"
-#include "program_runner.h"
-#include "reference_conversion.h"
+#include "input/posix/posix_disk.h"
+#include "support/fakes.h"
+#include "support/program_runner.h"
+#include "support/random_log.h"
+#include "support/reference_conversion.h"
 
 namespace convrt {
 namespace {
 
-/// A console that answers from a list and keeps what it was shown.
-class ScriptedConsole : public Console {
- public:
-  explicit ScriptedConsole(std::deque<std::string> answers) : answers_(std::move(answers)) {}
-  void write(std::string_view text) override { shown.append(text); }
-  void new_line() override { shown += "\r\n"; }
-  std::string read_line() override {
-    if (answers_.empty()) {
-      throw FatalError{message::kInputPastEnd, Operation::kConsole};
-    }
-    std::string answer = answers_.front();
-    answers_.pop_front();
-    shown += answer + "\r\n";
-    return answer;
-  }
-  [[nodiscard]] bool interactive() const override { return false; }
-  void discard_pending() override {}
-  void wait_key() override {}
-  std::string shown;
-
- private:
-  std::deque<std::string> answers_;
-};
-
-/// The system's calls, a few bytes at a time, with one of them failing.
-class FailingCalls : public SystemCalls {
- public:
-  enum class Target { kNone, kRead, kWrite, kOpen, kClose };
-  FailingCalls(Target target, int k, int error) : target_(target), k_(k), error_(error) {}
-
-  ssize_t read(int fd, void* data, size_t size) override {
-    if (fails(Target::kRead)) return -1;
-    return SystemCalls::read(fd, data, std::min<size_t>(size, kReadChunk));
-  }
-  ssize_t write(int fd, const void* data, size_t size) override {
-    if (fails(Target::kWrite)) return -1;
-    return SystemCalls::write(fd, data, std::min<size_t>(size, kWriteChunk));
-  }
-  int open(const char* name, int flags, mode_t mode) override {
-    if (fails(Target::kOpen)) return -1;
-    return SystemCalls::open(name, flags, mode);
-  }
-  int close(int fd) override {
-    const int result = SystemCalls::close(fd);
-    if (fails(Target::kClose)) return -1;
-    return result;
-  }
-  [[nodiscard]] bool failed() const { return failed_; }
-
-  static constexpr size_t kReadChunk = 7;
-  static constexpr size_t kWriteChunk = 5;
-
- private:
-  bool fails(Target target) {
-    if (target != target_ || ++calls_ != k_) return false;
-    failed_ = true;
-    errno = error_;
-    return true;
-  }
-  Target target_;
-  int k_;
-  int error_;
-  int calls_ = 0;
-  bool failed_ = false;
-};
+using testing::FailingCalls;
+using testing::ScriptedConsole;
 
 class FaultInjectionTest : public ::testing::Test {
  protected:

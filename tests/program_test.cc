@@ -11,13 +11,15 @@
 #include <cstdio>
 
 #include "bench_log.h"
-#include "input/conversion.h"
-#include "input/test_bytes.h"
-#include "program_runner.h"
-#include "reference_conversion.h"
+#include "support/convert_log.h"
+#include "support/fixtures.h"
+#include "support/program_runner.h"
+#include "support/random_log.h"
 
 namespace convrt {
 namespace {
+
+using testing::convert_log;
 
 using testing::exists;
 using testing::hex;
@@ -27,8 +29,7 @@ using testing::run_program;
 using testing::TempFolder;
 using testing::write_file;
 
-const std::vector<uint8_t> kLog = testing::concat(
-    {hex("01B007 014020 014410 014808 014C00 01A422 01A069 0128F0 000000 012800"), testing::repeat(0, 40)});
+const std::vector<uint8_t> kLog = testing::complete_run_log();
 
 std::string report(const std::string& message, const char* address) {
   return "\r\n" + message + " in module CONVRT   at address " + address + "\r\n";

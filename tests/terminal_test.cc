@@ -10,12 +10,14 @@
 #include <chrono>
 #include <string>
 
-#include "input/conversion.h"
-#include "input/test_bytes.h"
-#include "program_runner.h"
+#include "support/convert_log.h"
+#include "support/fixtures.h"
+#include "support/program_runner.h"
 
 namespace convrt {
 namespace {
+
+using testing::convert_log;
 
 using testing::read_file;
 using testing::TempFolder;

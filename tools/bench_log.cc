@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "input/command_reader.h"
 #include "log_writer.h"
 
 namespace convrt::tools {
@@ -92,8 +93,8 @@ template <typename Emit>
 void generate(uint64_t size, bool drums, uint32_t seed, Emit&& emit) {
   LogWriter log;
   auto& bytes = log.bytes();
-  bytes.assign(256, 0);
-  bytes[0] = 'G';  // a header the converter skips
+  bytes.assign(kHeaderSize, 0);
+  bytes[0] = kHeaderMark;  // a header the converter skips
   Song song(drums, seed);
   uint64_t written = 0;
   for (int frame = 0; written + bytes.size() < size; ++frame) {

@@ -4,41 +4,41 @@
 #include <cstdint>
 #include <vector>
 
+#include "input/chip_registers.h"
+#include "input/command_reader.h"
+#include "state/converter_state.h"
+
 namespace convrt::tools {
 
 /// Builds a register log command by command, for the example tune, the
 /// benchmark logs and tests.
 class LogWriter {
  public:
-  void frame_end() { bytes_.push_back(0); }
+  void frame_end() { bytes_.push_back(kFrameEnd); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame_end();
   }
-  /// A write to register `reg` of the port that holds channel `channel` (1 to 6).
+  /// A write of `value` to register `reg` of `port` (0 or 1).
   void write(int port, int reg, int value) {
-    bytes_.push_back(static_cast<uint8_t>(port == 0 ? 1 : 2));
+    bytes_.push_back(port == 0 ? kWritePort0 : kWritePort1);
     bytes_.push_back(static_cast<uint8_t>(reg));
     bytes_.push_back(static_cast<uint8_t>(value));
   }
   void psg(int value) {
-    bytes_.push_back(3);
+    bytes_.push_back(kWritePsg);
     bytes_.push_back(static_cast<uint8_t>(value));
   }
 
   /// Channel-addressed helpers (channels 1 to 6).
   void channel_write(int channel, int group, int slot, int value) {
-    write(channel <= 3 ? 0 : 1, group + slot + (channel - 1) % 3, value);
+    write(port_of(channel), group + slot + channel_in_port(channel), value);
   }
   void frequency(int channel, int fnum, int block) {
-    const int k = (channel - 1) % 3;
-    const int port = channel <= 3 ? 0 : 1;
-    write(port, 0xA4 + k, (block << 3) | (fnum >> 8));
-    write(port, 0xA0 + k, fnum & 0xFF);
+    const int k = channel_in_port(channel);
+    write(port_of(channel), 0xA4 + k, (block << 3) | (fnum >> 8));
+    write(port_of(channel), 0xA0 + k, fnum & 0xFF);
   }
-  void key(int channel, bool on) {
-    const int field = channel <= 3 ? channel - 1 : channel;
-    write(0, 0x28, (on ? 0xF0 : 0) | field);
-  }
+  void key(int channel, bool on) { write(0, kKeyRegister, key_write_value(channel, on)); }
   /// A full instrument: algorithm, and per slot total level, rates, sustain
   /// and release.
   void instrument(int channel, int algorithm, int total_level, int attack, int decay1, int decay2,

@@ -5,39 +5,44 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "bench_log.h"
+#include "input/command_reader.h"
 
 namespace {
 
-/// The frame-end commands of a log, read a block at a time: a first byte "G"
-/// starts a 256-byte header, and operands are never commands.
+/// A stdio file as a byte source; a read error ends it like its end.
+class FileSource : public convrt::ByteSource {
+ public:
+  explicit FileSource(std::FILE* file) : file_(file) {}
+  size_t read(uint8_t* data, size_t capacity) override { return std::fread(data, 1, capacity, file_); }
+
+ private:
+  std::FILE* file_;
+};
+
+/// The frame ends the converter runs on a log, the implicit last one
+/// included, read by its own command reader.
 int count(const char* name) {
   std::FILE* in = std::fopen(name, "rb");
   if (in == nullptr) {
     std::perror(name);
     return 1;
   }
-  std::vector<unsigned char> block(1 << 16);
+  FileSource source(in);
+  convrt::ByteReader input(source);
+  convrt::CommandReader commands(input);
+  convrt::Command command;
   unsigned long long frames = 0;
-  unsigned long long offset = 0;
-  unsigned long long skip = 0;  // operand or header bytes still to pass over
-  size_t n = 0;
-  while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) {
-    for (size_t i = 0; i < n; ++i, ++offset) {
-      const unsigned char byte = block[i];
-      if (offset == 0 && byte == 'G') {
-        skip = 255;
-      } else if (skip > 0) {
-        --skip;
-      } else {
-        frames += byte == 0 ? 1 : 0;
-        skip = byte == 1 || byte == 2 ? 2 : byte == 3 ? 1 : 0;
-      }
-    }
+  while (commands.next(command)) {
+    frames += command.code == convrt::kFrameEnd ? 1 : 0;
   }
+  const bool failed = std::ferror(in) != 0;
   std::fclose(in);
+  if (failed) {
+    std::fprintf(stderr, "%s: read error\n", name);
+    return 1;
+  }
   std::printf("%llu\n", frames);
   return 0;
 }

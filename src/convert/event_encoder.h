@@ -1,8 +1,8 @@
 #ifndef CONVRT_CONVERT_EVENT_ENCODER_H_
 #define CONVRT_CONVERT_EVENT_ENCODER_H_
 
-#include "input/byte_stream.h"
 #include "state/converter_state.h"
+#include "stream/byte_stream.h"
 
 namespace convrt {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "convert/event_format.h"
-#include "input/memory_stream.h"
+#include "support/memory_stream.h"
 
 namespace convrt {
 namespace {

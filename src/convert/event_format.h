@@ -25,8 +25,9 @@ inline constexpr int kEventKinds = 8;
 inline constexpr std::array<std::string_view, kEventKinds> kEventNames = {
     "period", "level", "attack", "decay1", "decay2", "sustain", "release", "key"};
 
-/// Code bytes of the five value events with one operand byte: channel c has
-/// the code base + c − 1.
+/// Code bytes of the six value events whose code names only the kind and the
+/// channel (level to release): channel c has the code base + c − 1. Period
+/// and key codes carry more, and have their own functions below.
 inline constexpr std::array<uint8_t, kEventKinds> kValueCodeBase = {0, 0, 5, 10, 15, 20, 25, 0};
 
 /// A period event's code is 124 + 4c + (period bits 8 and 9); the operand

@@ -9,36 +9,31 @@
 
 namespace convrt {
 
-void FrameConverter::full_step(ConverterState& state, ByteWriter& output) {
-  ParameterExtractor::extract(state);
-  PeriodCalculator::compute_periods(state);
-  EventEncoder::encode(state, output);
-}
-
 void FrameConverter::step(ConverterState& state, ByteWriter& output) {
-  const uint32_t candidates = stale_channels(stale_) | decay2_over_limit_;
+  const uint32_t candidates = stale_.channels() | decay2_over_limit_;
   if (candidates == 0) {
     EventEncoder::count_unchanged(state, output);
     return;
   }
-  const uint32_t derive = (stale_ | stale_ >> kFrequencyShift | decay2_over_limit_) & kAllChannels;
+  const uint32_t derive =
+      stale_.channels(StaleSet::kEnvelope) | stale_.channels(StaleSet::kPeriod) | decay2_over_limit_;
   for (uint32_t left = derive; left != 0; left &= left - 1) {
     const int c = std::countr_zero(left) + 1;
     const uint32_t bit = 1U << (c - 1);
     const RegisterBank& bank = bank_of(state, c);
-    if ((stale_ & bit) != 0) {
+    if (stale_.has(StaleSet::kEnvelope, c)) {
       ParameterExtractor::extract_channel(bank, channel_in_port(c), state.scratch[c], extracted_[c]);
       decay2_over_limit_ = (decay2_over_limit_ & ~bit) | (extracted_[c].decay2 > kDecay2Limit ? bit : 0);
     }
-    if ((stale_ & bit << kFrequencyShift) != 0) {
+    if (stale_.has(StaleSet::kPeriod, c)) {
       raw_period_[c] =
-          static_cast<int16_t>(PeriodCalculator::frequency(bank, channel_in_port(c), state.scratch[c]));
+          static_cast<int16_t>(PeriodCalculator::raw_period(bank, channel_in_port(c), state.scratch[c]));
     }
     ChannelParams& current = state.current[c];
     current = extracted_[c];
     current.period = static_cast<int16_t>(PeriodCalculator::smooth(raw_period_[c], state.previous[c].period));
   }
-  stale_ = 0;
+  stale_ = StaleSet();
   EventEncoder::encode(state, output, candidates);
 }
 

@@ -1,6 +1,6 @@
 #include "convert/parameter_extractor.h"
 
-#include "convert/register_map.h"
+#include "convert/register_effects.h"
 #include "state/numeric.h"
 
 namespace convrt {

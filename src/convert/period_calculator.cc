@@ -4,7 +4,7 @@ namespace convrt {
 
 void PeriodCalculator::compute_periods(ConverterState& state) {
   for (int c = 1; c <= kConvertedChannels; ++c) {
-    const int period = frequency(bank_of(state, c), channel_in_port(c), state.scratch[c]);
+    const int period = raw_period(bank_of(state, c), channel_in_port(c), state.scratch[c]);
     state.current[c].period = static_cast<int16_t>(smooth(period, state.previous[c].period));
   }
 }

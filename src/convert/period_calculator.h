@@ -13,7 +13,7 @@ namespace convrt {
 /// and block 0 gives 0, which makes the period 0.
 inline constexpr std::array<int16_t, 8> kBlockMultipliers = {0, 4, 4, 4, 8, 16, 32, 64};
 
-/// A new period within this distance below it of the last written one is
+/// A new period that differs from the last written one by less than this is
 /// replaced by the last written one.
 inline constexpr int kPeriodHold = 5;
 
@@ -25,7 +25,7 @@ struct PeriodCalculator {
 
   /// Reads channel-in-port `k`'s frequency registers into `scratch` (`fnum`,
   /// and `block` as its multiplier) and returns its period before smoothing.
-  static int frequency(const RegisterBank& bank, int k, ChannelScratch& scratch);
+  static int raw_period(const RegisterBank& bank, int k, ChannelScratch& scratch);
 
   /// The period of a frequency number (0 to 2047) and block (0 to 7), before
   /// smoothing: 0, or 26 to 1016.
@@ -59,7 +59,7 @@ inline constexpr std::array<int16_t, 1 << 14> kRawPeriods = [] {
   return periods;
 }();
 
-inline int PeriodCalculator::frequency(const RegisterBank& bank, int k, ChannelScratch& scratch) {
+inline int PeriodCalculator::raw_period(const RegisterBank& bank, int k, ChannelScratch& scratch) {
   const int high = bank[0xA4 + k];
   scratch.fnum = static_cast<int16_t>((high & 7) << 8 | bank[0xA0 + k]);
   scratch.block = kBlockMultipliers[(high & 0x38) >> 3];

@@ -22,10 +22,25 @@ TEST(PeriodCalculator, WorkedValues) {
     int fnum, block, previous, expected;
   };
   const Case cases[] = {
-      {1, 1, 0, 0},       {560, 2, 0, 798},   {1250, 6, 0, 88},   {2047, 7, 0, 26},
-      {2047, 0, 0, 0},    {0, 7, 0, 0},       {4, 1, 0, 0},       {5, 1, 0, 874},
-      {617, 4, 0, 725},   {620, 4, 725, 725}, {611, 4, 725, 730}, {624, 4, 725, 716},
-      {617, 4, 721, 721}, {617, 4, 729, 729}, {617, 4, 730, 725}, {617, 4, 720, 725},
+      {1, 1, 0, 0},
+      {560, 2, 0, 798},
+      {1250, 6, 0, 88},
+      {2047, 7, 0, 26},
+      {2047, 0, 0, 0},
+      {0, 7, 0, 0},
+      {4, 1, 0, 0},
+      {5, 1, 0, 874},
+      {617, 4, 0, 725},
+      {620, 4, 725, 725},
+      {611, 4, 725, 730},
+      {624, 4, 725, 716},
+      {617, 4, 721, 721},
+      {617, 4, 729, 729},
+      {617, 4, 730, 725},
+      {617, 4, 720, 725},
+      // Halved several times, with ties on the way that go to even.
+      {21, 1, 0, 583},
+      {808, 1, 0, 554},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(period_of(c.fnum, c.block, c.previous), c.expected)
@@ -50,7 +65,7 @@ TEST(PeriodCalculator, TableHoldsEveryRegisterPair) {
       ChannelScratch scratch;
       const int fnum = (high & 7) * 256 + low;
       const int block = (high & 0x38) >> 3;
-      ASSERT_EQ(PeriodCalculator::frequency(bank, 1, scratch), PeriodCalculator::raw_period(fnum, block));
+      ASSERT_EQ(PeriodCalculator::raw_period(bank, 1, scratch), PeriodCalculator::raw_period(fnum, block));
       ASSERT_EQ(scratch.fnum, fnum);
       ASSERT_EQ(scratch.block, kBlockMultipliers[block]);
     }

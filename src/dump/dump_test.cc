@@ -4,12 +4,14 @@
 
 #include "bench_log.h"
 #include "dump/log_listing.h"
-#include "input/conversion.h"
-#include "input/test_bytes.h"
-#include "program_runner.h"
+#include "support/convert_log.h"
+#include "support/fixtures.h"
+#include "support/program_runner.h"
 
 namespace convrt {
 namespace {
+
+using testing::convert_log;
 
 using testing::hex;
 using testing::read_file;
@@ -20,8 +22,7 @@ testing::Run dump(const std::string& folder, const std::vector<std::string>& arg
   return testing::run_program_at(CONVRT_DUMP_BINARY, folder, "", all);
 }
 
-const std::vector<uint8_t> kCompleteRunLog = testing::concat(
-    {hex("01B007 014020 014410 014808 014C00 01A422 01A069 0128F0 000000 012800"), testing::repeat(0, 40)});
+const std::vector<uint8_t> kCompleteRunLog = testing::complete_run_log();
 
 std::vector<uint8_t> gymx_header(uint32_t packed_size) {
   std::vector<uint8_t> header(428, 0);

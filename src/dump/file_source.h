@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "input/byte_stream.h"
+#include "stream/byte_stream.h"
 
 namespace convrt::dump {
 

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "dump/gym_header.h"
-#include "input/log_decoder.h"
+#include "dump/log_start.h"
+#include "input/chip_registers.h"
+#include "input/command_reader.h"
 
 namespace convrt::dump {
 
@@ -42,21 +43,20 @@ std::string slot_field(int group, int slot, int value) {
 
 std::string describe_write(int port, int reg, int value, const RegisterBank& bank) {
   const int k = reg & 3;
-  const int channel = port * 3 + k + 1;
+  const int channel = channel_of(port, k);
   const std::string ch = "ch" + std::to_string(channel);
   const std::string unconverted = channel == 6 ? " (ch6 is not converted)" : "";
   if (reg == kKeyRegister) {
     if (port == 1) {
       return "key register through port 1: repeats port 0's last key write";
     }
-    const int field = value & 7;
-    if (field == 7) {
+    const auto key = decode_key_write(value);
+    if (!key) {
       return "key write selecting no channel";
     }
-    const int c = field < 4 ? field + 1 : field;
-    return std::string((value & 0xF0) != 0 ? "key on" : "key off") + " ch" + std::to_string(c) +
-           ((value & 0xF0) != 0 ? " (slots " + hex(value >> 4) + ")" : "") +
-           (field == 3 ? " (field 3 acts as ch4)" : "");
+    return std::string(key->on ? "key on" : "key off") + " ch" + std::to_string(key->channel) +
+           (key->on ? " (slots " + hex(value >> 4) + ")" : "") +
+           ((value & 7) == 3 ? " (field 3 acts as ch4)" : "");
   }
   if (reg < 0x30) {
     if (port == 0) {
@@ -112,80 +112,66 @@ std::string describe_write(int port, int reg, int value, const RegisterBank& ban
 
 void list_log(ByteSource& log, std::ostream& out) {
   LogStart start = read_log_start(log);
-  size_t offset = 0;  // of the next command, in the file or in the inflated commands
-  if (start.kind == LogStart::kGymx) {
+  const bool gymx = start.kind == LogStart::kGymx;
+  const bool packed = gymx && start.gymx->packed_size != 0;
+  // Offsets are in the file, or in the inflated commands of a packed log.
+  uint64_t base = 0;
+  if (gymx) {
     const GymxHeader& h = *start.gymx;
     out << "header   GYMX, 428 bytes\n"
         << "  song       " << h.song << "\n  game       " << h.game << "\n  publisher  " << h.publisher
         << "\n  emulator   " << h.emulator << "\n  dumper     " << h.dumper << "\n  comment    " << h.comment
         << "\n  loop frame " << h.loop_frame << "\n";
-    out << "warning: the converter skips only the first 256 bytes of any header, so it reads bytes 256 to "
-           "427\n"
+    out << "warning: the converter skips only the first " << kHeaderSize
+        << " bytes of any header, so it reads bytes 256 to 427\n"
            "         of this one as commands; convrt-dump --raw-log makes a log it reads as intended\n";
-    offset = GymxHeader::kSize;
-    if (h.packed_size != 0) {
+    if (packed) {
       out << "packed   the commands are packed with zlib: " << h.packed_size
           << " bytes unpacked; the converter cannot read them; listed inflated, offsets in the inflated "
              "commands\n";
+    } else {
+      base = GymxHeader::kSize;
     }
-  } else if (start.kind == LogStart::kPlainHeader) {
-    out << "header   256 bytes (the first byte is \"G\"), skipped\n";
-    offset = 256;
   }
-  const bool packed = start.kind == LogStart::kGymx && start.gymx->packed_size != 0;
-  CommandSource commands(start, log, offset);
-  if (packed) {
-    offset = 0;
+  CommandSource source(start, log, gymx ? GymxHeader::kSize : 0);
+  ByteReader input(source);
+  // After a GYMX header the commands begin at once; any other log is read
+  // by the converter's header rule.
+  CommandReader commands(input, gymx ? HeaderRule::kNone : HeaderRule::kSkipOnMark);
+  if (commands.header_skipped()) {
+    out << "header   " << kHeaderSize << " bytes (the first byte is \"G\"), skipped\n";
   }
-  // A plain header shorter than 256 bytes leaves nothing to list.
-  auto reader = std::make_unique<ByteReader>(commands);
   std::array<RegisterBank, 2> banks{};
   uint64_t frame = 1;
   char line[160];
-  const auto take = [&](bool& ended) {
-    const uint8_t byte = reader->next();
-    ended = reader->exhausted();
-    return byte;
-  };
+  Command command;
   for (;;) {
-    bool ended = false;
-    const size_t at = offset;
-    const uint8_t command = take(ended);
-    if (ended) {
+    const auto at = static_cast<unsigned long long>(base + commands.position());
+    if (!commands.next(command) || command.end == Command::kImplicitFrameEnd) {
       break;
     }
-    ++offset;
-    if (command == kFrameEnd) {
-      std::snprintf(line, sizeof line, "@%-8zu 00        end of frame %llu\n", at,
+    if (command.end == Command::kCut) {
+      std::snprintf(line, sizeof line, "@%-8llu %02X        a %swrite cut off by the end of the log\n", at,
+                    command.code, command.code == kWritePsg ? "PSG " : "");
+      out << line;
+      break;
+    }
+    if (command.code == kFrameEnd) {
+      std::snprintf(line, sizeof line, "@%-8llu 00        end of frame %llu\n", at,
                     static_cast<unsigned long long>(frame++));
       out << line;
-    } else if (command == kWritePort0 || command == kWritePort1) {
-      const int port = command - kWritePort0;
-      const uint8_t reg = take(ended);
-      const uint8_t value = ended ? 0 : take(ended);
-      if (ended) {
-        std::snprintf(line, sizeof line, "@%-8zu %02X        a write cut off by the end of the log\n", at,
-                      command);
-        out << line;
-        break;
-      }
-      offset += 2;
-      std::snprintf(line, sizeof line, "@%-8zu %02X %02X %02X  port %d  ", at, command, reg, value, port);
-      out << line << describe_write(port, reg, value, banks[port]) << "\n";
-      banks[port][reg] = value;
-    } else if (command == kWritePsg) {
-      const uint8_t value = take(ended);
-      if (ended) {
-        std::snprintf(line, sizeof line, "@%-8zu 03        a PSG write cut off by the end of the log\n", at);
-        out << line;
-        break;
-      }
-      ++offset;
-      std::snprintf(line, sizeof line, "@%-8zu 03 %02X     PSG %s (not converted)\n", at, value,
-                    hex(value).c_str());
+    } else if (command.code == kWritePort0 || command.code == kWritePort1) {
+      const int port = command.code - kWritePort0;
+      std::snprintf(line, sizeof line, "@%-8llu %02X %02X %02X  port %d  ", at, command.code, command.reg,
+                    command.value, port);
+      out << line << describe_write(port, command.reg, command.value, banks[port]) << "\n";
+      banks[port][command.reg] = command.value;
+    } else if (command.code == kWritePsg) {
+      std::snprintf(line, sizeof line, "@%-8llu 03 %02X     PSG %s (not converted)\n", at, command.value,
+                    hex(command.value).c_str());
       out << line;
     } else {
-      std::snprintf(line, sizeof line, "@%-8zu %02X        not a command, skipped\n", at, command);
+      std::snprintf(line, sizeof line, "@%-8llu %02X        not a command, skipped\n", at, command.code);
       out << line;
     }
   }

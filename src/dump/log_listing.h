@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "input/byte_stream.h"
 #include "state/converter_state.h"
+#include "stream/byte_stream.h"
 
 namespace convrt::dump {
 

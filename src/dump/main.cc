@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "dump/file_source.h"
-#include "dump/gym_header.h"
 #include "dump/log_listing.h"
+#include "dump/log_start.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
+#include "input/exit_status.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr const char* kUsage =
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "convrt-dump: %s\n%s", what.c_str(), kUsage);
-  return 2;
+  return convrt::kExitUsage;
 }
 
 int stream_view(const std::string& name, convrt::dump::StreamView view) {
@@ -43,9 +44,9 @@ int stream_view(const std::string& name, convrt::dump::StreamView view) {
   std::cout.flush();
   if (!summary.error.empty()) {
     std::fprintf(stderr, "convrt-dump: %s: malformed stream: %s\n", name.c_str(), summary.error.c_str());
-    return 1;
+    return convrt::kExitFailure;
   }
-  return 0;
+  return convrt::kExitSuccess;
 }
 
 /// Writes through a file beside `out` and renames it at the end, so that a
@@ -77,11 +78,11 @@ int run(const std::vector<std::string>& args) {
   const std::string& first = args[0];
   if (first == "--help" && args.size() == 1) {
     std::fputs(kUsage, stdout);
-    return 0;
+    return convrt::kExitSuccess;
   }
   if (first == "--version" && args.size() == 1) {
     std::printf("convrt-dump %s\n", CONVRT_VERSION);
-    return 0;
+    return convrt::kExitSuccess;
   }
   if (first == "--summary" || first == "--check") {
     if (args.size() != 2) return usage_error(first + " takes one file");
@@ -92,7 +93,7 @@ int run(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage_error("--log takes one file");
     convrt::dump::FileSource source(args[1]);
     convrt::dump::list_log(source, std::cout);
-    return 0;
+    return convrt::kExitSuccess;
   }
   if (first == "--raw-log") {
     if (args.size() != 3) return usage_error("--raw-log takes an input and an output");
@@ -102,7 +103,7 @@ int run(const std::vector<std::string>& args) {
       convrt::dump::write_raw_log(source, sink);
       sink.close();
     });
-    return 0;
+    return convrt::kExitSuccess;
   }
   if (first == "--svg") {
     if (args.size() != 3) return usage_error("--svg takes the picture's name and a stream");
@@ -120,7 +121,7 @@ int run(const std::vector<std::string>& args) {
         throw DumpError(stream + ": malformed stream: " + error);
       }
     });
-    return 0;
+    return convrt::kExitSuccess;
   }
   if (first.starts_with("-") && first != "-") {
     return usage_error("unknown option " + first);
@@ -139,6 +140,6 @@ int main(int argc, char** argv) {
   } catch (const DumpError& error) {
     std::cout.flush();
     std::fprintf(stderr, "convrt-dump: %s\n", error.what());
-    return 1;
+    return convrt::kExitFailure;
   }
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "convert/event_stream.h"
+#include "dump/event_stream.h"
 
 namespace convrt::dump {
 

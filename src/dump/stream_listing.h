@@ -7,8 +7,8 @@
 #include <string>
 
 #include "convert/event_format.h"
-#include "input/byte_stream.h"
 #include "state/converter_state.h"
+#include "stream/byte_stream.h"
 
 namespace convrt::dump {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/event_stream.h"
+#include "dump/event_stream.h"
 #include "dump/stream_listing.h"
 #include "state/converter_state.h"
 

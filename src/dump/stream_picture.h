@@ -5,7 +5,7 @@
 #include <memory>
 #include <ostream>
 
-#include "input/byte_stream.h"
+#include "stream/byte_stream.h"
 
 namespace convrt::dump {
 

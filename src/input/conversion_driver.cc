@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "input/conversion.h"
+#include "input/exit_status.h"
 #include "input/fatal_error.h"
 #include "input/file_name.h"
-#include "input/log_decoder.h"
 
 namespace convrt {
 
@@ -56,13 +56,9 @@ void ConversionDriver::converse_and_convert() {
   console_.line("Converting...");
   console_.new_line();
 
-  auto reader = std::make_unique<ByteReader>(*input_);
-  writer_ = std::make_unique<ByteWriter>(*output_);
-  ConverterState state;
-  write_preamble(*writer_);
-  LogDecoder::decode(state, *reader, *writer_);
-  writer_->flush();
-  writer_.reset();
+  conversion_ = std::make_unique<Conversion>(*input_, *output_);
+  conversion_->run();
+  conversion_.reset();
   input_->close();
   input_.reset();
   output_->close();
@@ -73,13 +69,13 @@ void ConversionDriver::close_files() {
   // Every byte produced before the failure is kept. A second failure here
   // (the same full disk, say) cannot be reported any better than the first.
   try {
-    if (writer_) {
-      writer_->flush();
+    if (conversion_) {
+      conversion_->flush();
     }
   } catch (const FatalError&) {
   } catch (const Interrupted&) {
   }
-  writer_.reset();
+  conversion_.reset();
   try {
     if (input_) {
       input_->close();

@@ -5,15 +5,10 @@
 #include <string>
 
 #include "input/console.h"
+#include "input/conversion.h"
 #include "input/disk_interface.h"
 
 namespace convrt {
-
-/// Exit statuses of the program.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitInterrupted = 130;
 
 /// The whole visible program: asks for the two names, opens both files,
 /// converts, closes, and ends every failure through the one fatal error
@@ -34,7 +29,7 @@ class ConversionDriver {
   DiskInterface& disk_;
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
-  std::unique_ptr<ByteWriter> writer_;
+  std::unique_ptr<Conversion> conversion_;  ///< Released before the files it writes to.
 };
 
 }  // namespace convrt

@@ -1,11 +1,12 @@
-#include "input/conversion.h"
-
 #include <gtest/gtest.h>
 
-#include "input/test_bytes.h"
+#include "support/convert_log.h"
+#include "support/fixtures.h"
 
 namespace convrt {
 namespace {
+
+using testing::convert_log;
 
 using testing::concat;
 using testing::empty_log_output;
@@ -24,13 +25,8 @@ std::vector<uint8_t> header(uint8_t fill) {
   return bytes;
 }
 
-// Channel 1 in algorithm 7 with four total levels, fnum 0x269 at block 4, key
-// on; three frame ends, key off, forty frame ends.
-const std::vector<uint8_t> kCompleteRunLog =
-    concat({hex("01B007 014020 014410 014808 014C00 01A422 01A069 0128F0 000000 012800"), repeat(0, 40)});
-const std::vector<uint8_t> kCompleteRunOutput =
-    hex("0000000000 20 82D5 001C 1420 1908 41 011F15201A08 021F16201B08 031F17201C08 041F18201D08 "
-        "22 40 3F");
+const std::vector<uint8_t> kCompleteRunLog = testing::complete_run_log();
+const std::vector<uint8_t> kCompleteRunOutput = testing::complete_run_output();
 
 // The empty-log record with channel 1's key-on event after its release.
 std::vector<uint8_t> with_channel1_key_on() {

@@ -1,16 +1,28 @@
 #ifndef CONVRT_INPUT_DISK_INTERFACE_H_
 #define CONVRT_INPUT_DISK_INTERFACE_H_
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "input/byte_stream.h"
+#include "stream/byte_stream.h"
 
 namespace convrt {
+
+/// What tells two open files apart: the same identity, the same file, by
+/// whatever name or link it was opened.
+struct FileIdentity {
+  uint64_t device;
+  uint64_t inode;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 /// The log, open for reading.
 struct InputFile : ByteSource {
   virtual void close() = 0;
+  /// The file's identity, where the file system has one.
+  [[nodiscard]] virtual std::optional<FileIdentity> identity() const = 0;
 };
 
 /// The event stream, open for writing from its first byte.
@@ -26,8 +38,8 @@ struct DiskInterface {
   /// Opens an existing file for reading only; a missing one is an error, so a
   /// mistyped name creates nothing.
   virtual std::unique_ptr<InputFile> open_input(const std::string& name) = 0;
-  /// Opens or creates the output, empty. Refuses the file `input` is, so the
-  /// log is never overwritten.
+  /// Opens or creates the output, empty. Refuses the file of `input`'s
+  /// identity, so the log is never overwritten.
   virtual std::unique_ptr<OutputFile> open_output(const std::string& name, const InputFile& input) = 0;
 };
 

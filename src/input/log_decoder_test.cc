@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "input/memory_stream.h"
-#include "input/test_bytes.h"
+#include "support/fixtures.h"
+#include "support/memory_stream.h"
 
 namespace convrt {
 namespace {

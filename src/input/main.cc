@@ -1,3 +1,51 @@
-#include "input/main_driver.h"
+// convrt: asks for a log and an output name, and converts the one into the other.
+#include <cstdio>
+#include <string_view>
 
-int main(int argc, char** argv) { return convrt::main_driver(argc, argv); }
+#include "input/conversion_driver.h"
+#include "input/exit_status.h"
+#include "input/posix/interrupt.h"
+#include "input/posix/posix_console.h"
+#include "input/posix/posix_disk.h"
+
+namespace convrt {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: convrt [--help | --version]\n"
+    "\n"
+    "Converts a YM2612 register log (GYM commands) into the event stream of FM\n"
+    "channels 1 to 5. It asks for two names, the input log and the output file,\n"
+    "then converts the whole log. No argument changes the conversion.\n"
+    "\n"
+    "From a script, give both names on standard input, one per line:\n"
+    "  printf '%s\\n%s\\n' in.gym out.bin | convrt\n"
+    "\n"
+    "Exit status: 0 converted, 1 failed (the message says why), 2 bad arguments,\n"
+    "130 interrupted.\n";
+
+int run(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string_view argument = argv[1];
+    if (argc == 2 && argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return kExitSuccess;
+    }
+    if (argc == 2 && argument == "--version") {
+      std::printf("convrt %s\n", CONVRT_VERSION);
+      return kExitSuccess;
+    }
+    std::fprintf(stderr, "convrt: unexpected argument '%s'\n\n%s", argv[1], kUsage);
+    return kExitUsage;
+  }
+  install_interrupt_handlers();
+  PosixConsole console;
+  PosixDisk disk;
+  return ConversionDriver(console, disk).run();
+}
+
+}  // namespace
+}  // namespace convrt
+
+int main(int argc, char** argv) { return convrt::run(argc, argv); }

@@ -54,14 +54,23 @@ struct ConverterState {
   friend bool operator==(const ConverterState&, const ConverterState&) = default;
 };
 
-/// The bank that holds channel `c` (1 to 6).
-inline RegisterBank& bank_of(ConverterState& state, int c) { return c <= 3 ? state.bank0 : state.bank1; }
-inline const RegisterBank& bank_of(const ConverterState& state, int c) {
-  return c <= 3 ? state.bank0 : state.bank1;
-}
+/// The port (0 or 1) that holds channel `c` (1 to 6): channels 1 to 3 are
+/// port 0's, 4 to 6 port 1's.
+constexpr int port_of(int c) { return c <= 3 ? 0 : 1; }
 
 /// The channel-in-port number k (0 to 2) of channel `c` (1 to 6).
-constexpr int channel_in_port(int c) { return c <= 3 ? c - 1 : c - 4; }
+constexpr int channel_in_port(int c) { return c - 1 - 3 * port_of(c); }
+
+/// The channel (1 to 6) of channel-in-port `k` (0 to 2) of `port`.
+constexpr int channel_of(int port, int k) { return 3 * port + k + 1; }
+
+/// The bank that holds channel `c` (1 to 6).
+inline RegisterBank& bank_of(ConverterState& state, int c) {
+  return port_of(c) == 0 ? state.bank0 : state.bank1;
+}
+inline const RegisterBank& bank_of(const ConverterState& state, int c) {
+  return port_of(c) == 0 ? state.bank0 : state.bank1;
+}
 
 }  // namespace convrt
 

@@ -1,40 +1,28 @@
-#include "input/posix_disk.h"
+#include "input/posix/posix_disk.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "input/fatal_error.h"
-#include "input/interrupt.h"
+#include "input/posix/interrupt.h"
 
 namespace convrt {
 
-ssize_t SystemCalls::read(int fd, void* data, size_t size) { return ::read(fd, data, size); }
-ssize_t SystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
-int SystemCalls::open(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
-int SystemCalls::close(int fd) { return ::close(fd); }
-SystemCalls& SystemCalls::real() {
-  static SystemCalls calls;
-  return calls;
-}
-
 namespace {
 
-bool folder_exists(const std::string& name) {
+bool folder_exists(SystemCalls& calls, const std::string& name) {
   const size_t slash = name.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   struct stat info {};
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return calls.stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-[[noreturn]] void fail_open(Operation operation, const std::string& name, int error) {
+[[noreturn]] void fail_open(SystemCalls& calls, Operation operation, const std::string& name, int error) {
   std::string_view text = message::kPathFileAccessError;
   switch (error) {
     case ENOENT:
-      text = operation == Operation::kOpenInput && folder_exists(name) ? message::kFileNotFound
+      text = operation == Operation::kOpenInput && folder_exists(calls, name) ? message::kFileNotFound
                                                                        : message::kPathNotFound;
       break;
     case ENOTDIR:
@@ -59,11 +47,15 @@ bool folder_exists(const std::string& name) {
 }
 
 /// Does another process hold a lock on the file that conflicts with `type`?
-bool locked_by_another(int fd, short type) {
+bool locked_by_another(SystemCalls& calls, int fd, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  return calls.get_lock(fd, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+FileIdentity identity_of(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
 /// An open file descriptor, closed through the seam.
@@ -100,17 +92,16 @@ class PosixFile {
 };
 
 /// Waits until a descriptor opened without blocking is ready.
-void wait_ready(int fd, short events) {
+void wait_ready(SystemCalls& calls, int fd, short events) {
   struct pollfd ready {
     fd, events, 0
   };
-  ::poll(&ready, 1, -1);
+  calls.poll(&ready, 1, -1);
 }
 
 class PosixInput : public InputFile {
  public:
-  PosixInput(SystemCalls& calls, int fd, dev_t device, ino_t inode)
-      : file_(calls, fd), device_(device), inode_(inode) {}
+  PosixInput(SystemCalls& calls, int fd, FileIdentity identity) : file_(calls, fd), identity_(identity) {}
   size_t read(uint8_t* data, size_t capacity) override {
     for (;;) {
       check_interrupted();
@@ -119,21 +110,18 @@ class PosixInput : public InputFile {
         return static_cast<size_t>(n);
       }
       if (errno == EAGAIN) {
-        wait_ready(file_.fd(), POLLIN);
+        wait_ready(file_.calls(), file_.fd(), POLLIN);
       } else if (errno != EINTR) {
         throw FatalError{message::kPathFileAccessError, Operation::kRead, errno};
       }
     }
   }
   void close() override { file_.close(); }
-  [[nodiscard]] bool is(const struct stat& info) const {
-    return info.st_dev == device_ && info.st_ino == inode_;
-  }
+  [[nodiscard]] std::optional<FileIdentity> identity() const override { return identity_; }
 
  private:
   PosixFile file_;
-  dev_t device_;
-  ino_t inode_;
+  FileIdentity identity_;
 };
 
 class PosixOutput : public OutputFile {
@@ -150,7 +138,7 @@ class PosixOutput : public OutputFile {
       // An interrupted write is retried: the bytes produced must reach the
       // file, and the interrupt is taken at the next read.
       if (errno == EAGAIN) {
-        wait_ready(file_.fd(), POLLOUT);
+        wait_ready(file_.calls(), file_.fd(), POLLOUT);
       } else if (errno != EINTR) {
         const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
         throw FatalError{full ? message::kDiskFull : message::kPathFileAccessError, Operation::kWrite, errno};
@@ -168,47 +156,47 @@ class PosixOutput : public OutputFile {
 std::unique_ptr<InputFile> PosixDisk::open_input(const std::string& name) {
   const int fd = calls_.open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
-    fail_open(Operation::kOpenInput, name, errno);
+    fail_open(calls_, Operation::kOpenInput, name, errno);
   }
   PosixFile guard(calls_, fd);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (calls_.fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     throw FatalError{message::kPathFileAccessError, Operation::kOpenInput,
                      S_ISDIR(info.st_mode) ? EISDIR : errno};
   }
-  if (S_ISREG(info.st_mode) && locked_by_another(fd, F_RDLCK)) {
+  if (S_ISREG(info.st_mode) && locked_by_another(calls_, fd, F_RDLCK)) {
     throw FatalError{message::kPermissionDenied, Operation::kOpenInput, EACCES};
   }
-  auto input = std::make_unique<PosixInput>(calls_, fd, info.st_dev, info.st_ino);
+  auto input = std::make_unique<PosixInput>(calls_, fd, identity_of(info));
   guard.release();
   return input;
 }
 
 std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, const InputFile& input) {
-  const auto& log = static_cast<const PosixInput&>(input);
+  const std::optional<FileIdentity> log = input.identity();
   struct stat info {};
   // Checked before the open as well as after it, so that not even the open
   // can touch the log (a FIFO, say).
-  if (::stat(name.c_str(), &info) == 0 && log.is(info)) {
+  if (calls_.stat(name.c_str(), &info) == 0 && log == identity_of(info)) {
     throw FatalError{message::kSameFile, Operation::kOpenOutput, EEXIST};
   }
   const int fd = calls_.open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    fail_open(Operation::kOpenOutput, name, errno);
+    fail_open(calls_, Operation::kOpenOutput, name, errno);
   }
   PosixFile guard(calls_, fd);
-  if (::fstat(fd, &info) != 0) {
+  if (calls_.fstat(fd, &info) != 0) {
     throw FatalError{message::kPathFileAccessError, Operation::kOpenOutput, errno};
   }
-  if (log.is(info)) {
+  if (log == identity_of(info)) {
     throw FatalError{message::kSameFile, Operation::kOpenOutput, EEXIST};
   }
   if (S_ISREG(info.st_mode)) {
-    if (locked_by_another(fd, F_WRLCK)) {
+    if (locked_by_another(calls_, fd, F_WRLCK)) {
       throw FatalError{message::kPermissionDenied, Operation::kOpenOutput, EACCES};
     }
     // An older, longer file must keep none of its bytes.
-    if (::ftruncate(fd, 0) != 0) {
+    if (calls_.ftruncate(fd, 0) != 0) {
       throw FatalError{message::kPathFileAccessError, Operation::kOpenOutput, errno};
     }
   }

@@ -1,4 +1,4 @@
-#include "convert/event_stream.h"
+#include "dump/event_stream.h"
 
 namespace convrt {
 

@@ -1,38 +1,20 @@
-#ifndef CONVRT_DUMP_GYM_HEADER_H_
-#define CONVRT_DUMP_GYM_HEADER_H_
+#ifndef CONVRT_DUMP_LOG_START_H_
+#define CONVRT_DUMP_LOG_START_H_
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "input/byte_stream.h"
+#include "dump/gymx_header.h"
+#include "dump/inflate_source.h"
+#include "stream/byte_stream.h"
 
 namespace convrt::dump {
 
-/// The 428-byte header that many logs in circulation carry: "GYMX", five
-/// text fields of 32 bytes, a comment of 256, the loop frame and, when the
-/// commands after it are packed with zlib, their unpacked size.
-struct GymxHeader {
-  static constexpr size_t kSize = 428;
-  std::string song;
-  std::string game;
-  std::string publisher;
-  std::string emulator;
-  std::string dumper;
-  std::string comment;
-  uint32_t loop_frame = 0;
-  uint32_t packed_size = 0;  ///< The commands' size unpacked; 0 when not packed.
-
-  /// Reads a header from its 428 bytes, if they begin with "GYMX".
-  static std::unique_ptr<GymxHeader> parse(const std::vector<uint8_t>& bytes);
-};
-
 /// What a log begins with.
 struct LogStart {
-  enum Kind : uint8_t { kNone, kPlainHeader, kGymx };
+  enum Kind : uint8_t { kNone, kGymx };
   Kind kind = kNone;
   std::unique_ptr<GymxHeader> gymx;
   std::vector<uint8_t> head;  ///< The bytes read to find out, not yet listed.
@@ -53,25 +35,6 @@ class ChainSource : public ByteSource {
   std::vector<uint8_t> head_;
   size_t position_ = 0;
   ByteSource& rest_;
-};
-
-/// Inflates a zlib or gzip stream read from `packed`, a block at a time, and
-/// checks that it holds exactly `expected_size` bytes.
-class InflateSource : public ByteSource {
- public:
-  InflateSource(ByteSource& packed, uint64_t expected_size);
-  ~InflateSource() override;
-  InflateSource(const InflateSource&) = delete;
-  InflateSource& operator=(const InflateSource&) = delete;
-  size_t read(uint8_t* data, size_t capacity) override;
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-  ByteSource& packed_;
-  uint64_t expected_size_;
-  uint64_t produced_ = 0;
-  bool done_ = false;
 };
 
 /// The commands of a log whose start has been read: the first `skip` bytes
@@ -95,4 +58,4 @@ void write_raw_log(ByteSource& log, ByteSink& out);
 
 }  // namespace convrt::dump
 
-#endif  // CONVRT_DUMP_GYM_HEADER_H_
+#endif  // CONVRT_DUMP_LOG_START_H_

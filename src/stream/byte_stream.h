@@ -1,10 +1,9 @@
-#ifndef CONVRT_INPUT_BYTE_STREAM_H_
-#define CONVRT_INPUT_BYTE_STREAM_H_
+#ifndef CONVRT_STREAM_BYTE_STREAM_H_
+#define CONVRT_STREAM_BYTE_STREAM_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 
 namespace convrt {
 
@@ -25,11 +24,13 @@ struct ByteSink {
 
 inline constexpr size_t kBlockSize = 64 * 1024;
 
-/// Reads a source one byte at a time, refilling a block at a time. A read past
-/// the end yields 0 and marks the input exhausted; the last real byte does not.
+/// Reads a source one byte at a time, refilling its own block at a time. A
+/// read past the end yields 0 and marks the input exhausted; the last real
+/// byte does not.
 class ByteReader {
  public:
-  explicit ByteReader(ByteSource& source) : source_(source) {}
+  explicit ByteReader(ByteSource& source)
+      : source_(source), block_(std::make_unique<uint8_t[]>(kBlockSize)), cursor_(block_.get()), end_(cursor_) {}
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
@@ -37,8 +38,12 @@ class ByteReader {
     if (cursor_ != end_) [[likely]] {
       return *cursor_++;
     }
-    return refill_and_next();
+    return refill() ? *cursor_++ : 0;
   }
+
+  /// The next byte without taking it. At the end it yields 0 and marks the
+  /// input exhausted, as `next` does.
+  uint8_t peek() { return cursor_ != end_ || refill() ? *cursor_ : 0; }
 
   /// The bytes buffered and not yet read; lets a caller take a whole command at
   /// once when it is there, with one bounds check instead of one per byte.
@@ -46,42 +51,48 @@ class ByteReader {
   [[nodiscard]] const uint8_t* cursor() const { return cursor_; }
   void advance(size_t n) { cursor_ += n; }
 
+  /// How many bytes of the source have been read so far.
+  [[nodiscard]] uint64_t position() const { return block_start_ + static_cast<uint64_t>(cursor_ - block_.get()); }
+
   [[nodiscard]] bool exhausted() const { return exhausted_; }
 
  private:
-  uint8_t refill_and_next() {
+  /// Reads the next block; false, with the input marked exhausted, at its end.
+  bool refill() {
     if (!exhausted_) {
-      const size_t n = source_.read(block_.data(), block_.size());
+      block_start_ = position();
+      const size_t n = source_.read(block_.get(), kBlockSize);
+      cursor_ = block_.get();
+      end_ = cursor_ + n;
       if (n > 0) {
-        cursor_ = block_.data();
-        end_ = cursor_ + n;
-        return *cursor_++;
+        return true;
       }
       exhausted_ = true;
     }
-    return 0;
+    return false;
   }
 
   ByteSource& source_;
-  std::array<uint8_t, kBlockSize> block_{};
-  const uint8_t* cursor_ = block_.data();
-  const uint8_t* end_ = block_.data();
+  std::unique_ptr<uint8_t[]> block_;
+  const uint8_t* cursor_;
+  const uint8_t* end_;
+  uint64_t block_start_ = 0;  ///< The position of the block's first byte.
   bool exhausted_ = false;
 };
 
-/// Appends bytes to a block that the sink takes whole when it is full or when
-/// `flush` is called. The owner flushes before every exit so that every byte
-/// produced reaches the sink.
+/// Appends bytes to its own block, which the sink takes whole when it is full
+/// or when `flush` is called. The owner flushes before every exit so that
+/// every byte produced reaches the sink.
 class ByteWriter {
  public:
-  explicit ByteWriter(ByteSink& sink) : sink_(sink) {}
+  explicit ByteWriter(ByteSink& sink) : sink_(sink), block_(std::make_unique<uint8_t[]>(kBlockSize)) {}
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
 
   /// Makes room for `n` bytes (at most a block), so that `put_unchecked` may
   /// follow `n` times.
   void reserve(size_t n) {
-    if (block_.size() - size_ < n) [[unlikely]] {
+    if (kBlockSize - size_ < n) [[unlikely]] {
       flush();
     }
   }
@@ -100,7 +111,7 @@ class ByteWriter {
     const size_t n = size_;
     size_ = 0;
     if (n > 0) {
-      sink_.write(block_.data(), n);
+      sink_.write(block_.get(), n);
     }
   }
 
@@ -108,10 +119,10 @@ class ByteWriter {
 
  private:
   ByteSink& sink_;
-  std::array<uint8_t, kBlockSize> block_{};
+  std::unique_ptr<uint8_t[]> block_;
   size_t size_ = 0;
 };
 
 }  // namespace convrt
 
-#endif  // CONVRT_INPUT_BYTE_STREAM_H_
+#endif  // CONVRT_STREAM_BYTE_STREAM_H_

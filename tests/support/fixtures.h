@@ -1,5 +1,5 @@
-#ifndef CONVRT_INPUT_TEST_BYTES_H_
-#define CONVRT_INPUT_TEST_BYTES_H_
+#ifndef CONVRT_TESTS_SUPPORT_FIXTURES_H_
+#define CONVRT_TESTS_SUPPORT_FIXTURES_H_
 
 #include <cstdint>
 #include <initializer_list>
@@ -41,6 +41,22 @@ inline std::vector<uint8_t> empty_log_output() {
   return hex("00 00 00 00 00 20 001F 1420 1908 011F 1520 1A08 021F 1620 1B08 031F 1720 1C08 041F 1820 1D08");
 }
 
+/// The complete run: channel 1 in algorithm 7 with four total levels, fnum
+/// 0x269 at block 4, key on; three frame ends, key off, forty frame ends.
+inline std::vector<uint8_t> complete_run_log() {
+  return concat(
+      {hex("01B007 014020 014410 014808 014C00 01A422 01A069 0128F0 000000 012800"), repeat(0, 40)});
+}
+
+/// Its 42 bytes of output: period 725, level 28, sustain and release, key on;
+/// channels 2 to 5 in the all-zero state; key off after two idle frames;
+/// one idle marker. The last nine unchanged frames are never written.
+inline std::vector<uint8_t> complete_run_output() {
+  return hex(
+      "0000000000 20 82D5 001C 1420 1908 41 011F15201A08 021F16201B08 031F17201C08 041F18201D08 "
+      "22 40 3F");
+}
+
 }  // namespace convrt::testing
 
-#endif  // CONVRT_INPUT_TEST_BYTES_H_
+#endif  // CONVRT_TESTS_SUPPORT_FIXTURES_H_

@@ -1,5 +1,5 @@
-#ifndef CONVRT_INPUT_INTERRUPT_H_
-#define CONVRT_INPUT_INTERRUPT_H_
+#ifndef CONVRT_INPUT_POSIX_INTERRUPT_H_
+#define CONVRT_INPUT_POSIX_INTERRUPT_H_
 
 namespace convrt {
 
@@ -15,4 +15,4 @@ void check_interrupted();
 
 }  // namespace convrt
 
-#endif  // CONVRT_INPUT_INTERRUPT_H_
+#endif  // CONVRT_INPUT_POSIX_INTERRUPT_H_

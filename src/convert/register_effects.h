@@ -1,28 +1,21 @@
-#ifndef CONVRT_CONVERT_REGISTER_MAP_H_
-#define CONVRT_CONVERT_REGISTER_MAP_H_
+#ifndef CONVRT_CONVERT_REGISTER_EFFECTS_H_
+#define CONVRT_CONVERT_REGISTER_EFFECTS_H_
 
 #include <array>
 #include <cstdint>
 
+#include "convert/stale_set.h"
+#include "state/converter_state.h"
+
 namespace convrt {
 
-/// What a write to one register of a port touches, so that the decoder can
-/// keep the bank as the frame step would leave it and the frame step can
-/// re-derive only what changed.
+/// What a write to one register of a port does, so that the decoder can keep
+/// the bank as the frame step would leave it and the frame step can derive
+/// again only what the write touched.
 struct RegisterEffect {
-  uint32_t mask;  ///< 0x1F for the rate registers the frame step masks in place.
-  /// Bit c − 1: the level and envelope of channel c depend on the register;
-  /// bit c − 1 + `kFrequencyShift`: its period does. (Bit c − 1 +
-  /// `kKeyShift` marks a key write to channel c; the decoder sets it.)
-  uint32_t stale;
+  uint8_t mask;     ///< 0x1F for the rate registers the frame step masks in place.
+  StaleSet stale;  ///< Empty for a register no converted channel reads.
 };
-inline constexpr int kFrequencyShift = 8;
-inline constexpr int kKeyShift = 16;
-
-/// The channels (bit c − 1) that any of the stale bits name.
-constexpr uint32_t stale_channels(uint32_t stale) {
-  return (stale | stale >> kFrequencyShift | stale >> kKeyShift) & 0x1F;
-}
 
 /// Is `reg` one of the rate registers kept to five bits: every 0x60 to 0x6F,
 /// and 0x50 + i + k for i = 0, 4, ..., 40 and k = 0 to 2 (so not the
@@ -34,22 +27,22 @@ constexpr bool is_masked_rate(int reg) {
   return reg >= 0x50 && reg <= 0x50 + 40 + 2 && (reg & 3) != 3;
 }
 
-/// The effects of the 256 registers of port `port` (0 or 1).
+/// The effects of the 256 registers of `port` (0 or 1). The key register is
+/// the decoder's own business: its effect depends on the value.
 constexpr std::array<RegisterEffect, 256> make_register_effects(int port) {
   std::array<RegisterEffect, 256> effects{};
   for (int reg = 0; reg < 256; ++reg) {
     RegisterEffect& effect = effects[reg];
     effect.mask = is_masked_rate(reg) ? 0x1F : 0xFF;
     const int k = reg & 3;
-    const int channel = port * 3 + k + 1;
-    if (k == 3 || channel > 5) {
+    if (k == 3 || channel_of(port, k) > kConvertedChannels) {
       continue;
     }
-    const uint32_t bit = 1U << (channel - 1);
+    const int c = channel_of(port, k);
     if ((reg >= 0x40 && reg <= 0x8F) || (reg >= 0xB0 && reg <= 0xB2)) {
-      effect.stale = bit;
+      effect.stale = StaleSet::of(StaleSet::kEnvelope, c);
     } else if ((reg >= 0xA0 && reg <= 0xA2) || (reg >= 0xA4 && reg <= 0xA6)) {
-      effect.stale = bit << kFrequencyShift;
+      effect.stale = StaleSet::of(StaleSet::kPeriod, c);
     }
   }
   return effects;
@@ -60,4 +53,4 @@ inline constexpr std::array<std::array<RegisterEffect, 256>, 2> kRegisterEffects
 
 }  // namespace convrt
 
-#endif  // CONVRT_CONVERT_REGISTER_MAP_H_
+#endif  // CONVRT_CONVERT_REGISTER_EFFECTS_H_

@@ -1,9 +1,9 @@
-#include "convert/event_stream.h"
+#include "dump/event_stream.h"
 
 #include <gtest/gtest.h>
 
-#include "input/memory_stream.h"
-#include "input/test_bytes.h"
+#include "support/memory_stream.h"
+#include "support/fixtures.h"
 
 namespace convrt {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVERT_EVENT_STREAM_H_
-#define CONVRT_CONVERT_EVENT_STREAM_H_
+#ifndef CONVRT_DUMP_EVENT_STREAM_H_
+#define CONVRT_DUMP_EVENT_STREAM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "convert/event_format.h"
-#include "input/byte_stream.h"
+#include "stream/byte_stream.h"
 
 namespace convrt {
 
@@ -58,4 +58,4 @@ class EventStreamReader {
 
 }  // namespace convrt
 
-#endif  // CONVRT_CONVERT_EVENT_STREAM_H_
+#endif  // CONVRT_DUMP_EVENT_STREAM_H_

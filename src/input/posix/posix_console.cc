@@ -1,4 +1,4 @@
-#include "input/posix_console.h"
+#include "input/posix/posix_console.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "input/fatal_error.h"
-#include "input/interrupt.h"
+#include "input/posix/interrupt.h"
 #include "input/line_editor.h"
 
 namespace convrt {

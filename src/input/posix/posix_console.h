@@ -1,5 +1,5 @@
-#ifndef CONVRT_INPUT_POSIX_CONSOLE_H_
-#define CONVRT_INPUT_POSIX_CONSOLE_H_
+#ifndef CONVRT_INPUT_POSIX_POSIX_CONSOLE_H_
+#define CONVRT_INPUT_POSIX_POSIX_CONSOLE_H_
 
 #include <array>
 #include <cstddef>
@@ -46,4 +46,4 @@ class PosixConsole : public Console {
 
 }  // namespace convrt
 
-#endif  // CONVRT_INPUT_POSIX_CONSOLE_H_
+#endif  // CONVRT_INPUT_POSIX_POSIX_CONSOLE_H_

@@ -1,4 +1,4 @@
-#include "input/interrupt.h"
+#include "input/posix/interrupt.h"
 
 #include <csignal>
 

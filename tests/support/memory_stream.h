@@ -1,11 +1,11 @@
-#ifndef CONVRT_INPUT_MEMORY_STREAM_H_
-#define CONVRT_INPUT_MEMORY_STREAM_H_
+#ifndef CONVRT_TESTS_SUPPORT_MEMORY_STREAM_H_
+#define CONVRT_TESTS_SUPPORT_MEMORY_STREAM_H_
 
 #include <algorithm>
 #include <span>
 #include <vector>
 
-#include "input/byte_stream.h"
+#include "stream/byte_stream.h"
 
 namespace convrt {
 
@@ -37,4 +37,4 @@ class MemorySink : public ByteSink {
 
 }  // namespace convrt
 
-#endif  // CONVRT_INPUT_MEMORY_STREAM_H_
+#endif  // CONVRT_TESTS_SUPPORT_MEMORY_STREAM_H_

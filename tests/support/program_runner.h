@@ -1,5 +1,5 @@
-#ifndef CONVRT_TESTS_PROGRAM_RUNNER_H_
-#define CONVRT_TESTS_PROGRAM_RUNNER_H_
+#ifndef CONVRT_TESTS_SUPPORT_PROGRAM_RUNNER_H_
+#define CONVRT_TESTS_SUPPORT_PROGRAM_RUNNER_H_
 
 #include <cstdint>
 #include <functional>
@@ -50,4 +50,4 @@ std::string piped_transcript(const std::string& in, const std::string& out);
 
 }  // namespace convrt::testing
 
-#endif  // CONVRT_TESTS_PROGRAM_RUNNER_H_
+#endif  // CONVRT_TESTS_SUPPORT_PROGRAM_RUNNER_H_
