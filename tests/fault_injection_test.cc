@@ -1,6 +1,7 @@
-// Failures beneath the file layer: the k-th read, write, open or close call
-// fails, for every k of a small conversion, and the program must end with
-// the right message and status, the output holding exactly what was written.
+// Failures beneath the file layer: the k-th call of one kind (read, write,
+// open, close, or a query of a file's status) fails, for every k of a small
+// conversion, and the program must end with the right message and status,
+// the output holding exactly what was written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -129,6 +130,63 @@ TEST_F(FaultInjectionTest, OpensAndCloses) {
       EXPECT_EQ(outcome.output, full);  // every byte written, the failure still told
     }
   }
+}
+
+TEST_F(FaultInjectionTest, StatusQueries) {
+  struct Case {
+    FailingCalls::Target target;
+    int k;
+    int error;
+    std::string_view message;  // empty: the conversion goes on
+  };
+  const Case cases[] = {
+      {FailingCalls::Target::kFstat, 1, EIO, message::kPathFileAccessError},  // the log's
+      {FailingCalls::Target::kFstat, 2, EIO, message::kPathFileAccessError},  // the output's
+      {FailingCalls::Target::kFtruncate, 1, EIO, message::kPathFileAccessError},
+      // Where nobody can tell about locks or the name, nothing stands in the way.
+      {FailingCalls::Target::kGetLock, 1, ENOLCK, {}},
+      {FailingCalls::Target::kGetLock, 2, ENOLCK, {}},
+      {FailingCalls::Target::kStat, 1, EACCES, {}},
+  };
+  for (const Case& c : cases) {
+    unlink((dir / "out.bin").c_str());
+    const Outcome outcome = run(c.target, c.k, c.error);
+    EXPECT_TRUE(outcome.failed);
+    if (c.message.empty()) {
+      EXPECT_EQ(outcome.status, kExitSuccess) << outcome.shown;
+      EXPECT_EQ(outcome.output, full);
+    } else {
+      EXPECT_EQ(outcome.status, kExitFailure) << c.message;
+      EXPECT_TRUE(reports(outcome.shown, c.message)) << outcome.shown;
+    }
+  }
+}
+
+TEST_F(FaultInjectionTest, TheLogIsRefusedAsOutputEvenWhenTheFirstLookFails) {
+  ScriptedConsole console({dir / "in.gym", dir / "in.gym"});
+  FailingCalls calls(FailingCalls::Target::kStat, 1, EACCES);
+  PosixDisk disk(calls);
+  EXPECT_EQ(ConversionDriver(console, disk).run(), kExitFailure);
+  EXPECT_TRUE(calls.failed());
+  EXPECT_TRUE(reports(console.shown, message::kSameFile)) << console.shown;
+  EXPECT_EQ(testing::read_file(dir / "in.gym"), log);
+}
+
+TEST_F(FaultInjectionTest, AnyInputIsComparedByItsIdentity) {
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "in.gym").c_str(), &info), 0);
+  const FileIdentity same{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  PosixDisk disk(SystemCalls::real());
+  try {
+    disk.open_output(dir / "in.gym", testing::FakeInput(same));
+    ADD_FAILURE() << "the log was opened for writing";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.message, message::kSameFile);
+  }
+  EXPECT_EQ(testing::read_file(dir / "in.gym"), log);
+  // Without an identity there is nothing to compare, and the file is opened.
+  disk.open_output(dir / "in.gym", testing::FakeInput(std::nullopt))->close();
+  EXPECT_TRUE(testing::read_file(dir / "in.gym").empty());
 }
 
 }  // namespace

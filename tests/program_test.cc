@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "bench_log.h"
 #include "support/convert_log.h"
@@ -240,36 +242,59 @@ TEST_F(ProgramTest, ShortReadsFromAFifoAndAStreamOutput) {
 }
 
 TEST_F(ProgramTest, LongConversionInterruptedKeepsAnExactPrefix) {
-  std::FILE* out = std::fopen((dir / "long.gym").c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  tools::write_bench_log(out, 150'000'000, false);
-  std::fclose(out);
-  const testing::Run run = run_program(dir.path(), "long.gym\nout.bin\n", {}, {}, [](int pid) {
-    usleep(150 * 1000);
+  // Half the log goes through a FIFO that stays open, so the signal is sure to
+  // come before the end of the input, while the converter works or waits.
+  const std::vector<uint8_t> log = tools::bench_log(4'000'000, false);
+  const std::vector<uint8_t> full = convert_log(log);
+  const std::string fifo = dir / "long.gym";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const testing::Run run = run_program(dir.path(), "long.gym\nout.bin\n", {}, {}, [&](int pid) {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const size_t half = log.size() / 2;
+    ASSERT_EQ(write(fd, log.data(), half), static_cast<ssize_t>(half));
     kill(pid, SIGTERM);
+    usleep(300 * 1000);
+    close(fd);
   });
+  EXPECT_EQ(run.status, 130);
+  EXPECT_NE(run.out.find("*Break*"), std::string::npos) << run.out;
   const std::vector<uint8_t> written = read_file(dir / "out.bin");
-  const std::vector<uint8_t> full = convert_log(read_file(dir / "long.gym"));
-  ASSERT_TRUE(run.status == 130 || run.status == 0) << run.status;
-  if (run.status == 130) {
-    EXPECT_LT(written.size(), full.size());
-    EXPECT_NE(run.out.find("*Break*"), std::string::npos);
-  }
-  ASSERT_LE(written.size(), full.size());
+  ASSERT_LT(written.size(), full.size());
   EXPECT_TRUE(std::equal(written.begin(), written.end(), full.begin())) << "not a prefix";
 }
 
 #ifndef CONVRT_SANITIZED
-TEST_F(ProgramTest, MemoryStaysSmallWhateverTheLogSize) {
-  for (const uint64_t size : {1'000'000ULL, 200'000'000ULL}) {
-    std::FILE* out = std::fopen((dir / "big.gym").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    tools::write_bench_log(out, size, true);
-    std::fclose(out);
-    const testing::Run run = convert("big.gym", "out.bin");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_LT(run.peak_kib, 4096) << size;
+// The converter's own high-water mark, from /proc: rusage of a forked child
+// would include the test runner's.
+long high_water_kib(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
   }
+  return -1;
+}
+
+TEST_F(ProgramTest, MemoryStaysSmallWhateverTheLogSize) {
+  // 64 MB of log stream through a FIFO, and the peak is read before the
+  // writer closes it: a converter that held its input would be far above.
+  const std::string fifo = dir / "big.gym";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  long peak_kib = -1;
+  const testing::Run run = run_program(dir.path(), "big.gym\nout.bin\n", {}, {}, [&](int pid) {
+    std::FILE* out = std::fopen(fifo.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    tools::write_bench_log(out, 64'000'000, true);
+    std::fflush(out);
+    peak_kib = high_water_kib(pid);
+    std::fclose(out);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_GT(peak_kib, 0);
+  EXPECT_LT(peak_kib, 4096);
 }
 #endif
 

@@ -65,7 +65,6 @@ class LineEditor {
   /// Characters before the cursor.
   [[nodiscard]] size_t cursor() const { return cursor_; }
   [[nodiscard]] size_t length() const { return characters_.size(); }
-  [[nodiscard]] bool overwrite() const { return overwrite_; }
 
  private:
   std::vector<std::string> characters_;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,9 +115,7 @@ Run run_binary(const char* binary, const std::string& folder, const std::string&
     close(in_pipe[1]);
   }
   int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  run.peak_kib = usage.ru_maxrss;
+  waitpid(pid, &status, 0);
   if (helper.joinable()) {
     helper.join();
   }

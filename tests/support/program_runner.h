@@ -12,20 +12,20 @@ namespace convrt::testing {
 struct Run {
   std::string out;
   std::string err;
-  int status = -1;    ///< The exit status, or 128 + the signal that ended it.
-  long peak_kib = 0;  ///< Peak resident memory.
+  int status = -1;  ///< The exit status, or 128 + the signal that ended it.
 };
 
-/// Runs build/convrt in `folder` with `input` as its standard input (a pipe),
-/// stdout and stderr captured. `before_exec` runs in the child.
-/// Runs another of the project's programs the same way.
-Run run_program_at(const char* binary, const std::string& folder, const std::string& input,
-                   const std::vector<std::string>& args);
-
-/// `while_running`, when given, runs on a thread of its own with the child's pid.
+/// Runs the converter in `folder` with `input` as its standard input (a pipe),
+/// stdout and stderr captured. `before_exec`, when given, runs in the child
+/// before the program starts; `while_running` runs on a thread of its own
+/// with the child's pid.
 Run run_program(const std::string& folder, const std::string& input,
                 const std::vector<std::string>& args = {}, const std::function<void()>& before_exec = {},
                 const std::function<void(int pid)>& while_running = {});
+
+/// Runs another of the project's programs the same way.
+Run run_program_at(const char* binary, const std::string& folder, const std::string& input,
+                   const std::vector<std::string>& args);
 
 /// A fresh folder under the system's temporary folder, removed at the end.
 class TempFolder {
