@@ -35,13 +35,14 @@ class FaultInjectionTest : public ::testing::Test {
     std::string shown;
     std::vector<uint8_t> output;
     bool failed;
+    size_t written;  ///< What the successful write calls took.
   };
   Outcome run(FailingCalls::Target target, int k, int error) {
     ScriptedConsole console({dir / "in.gym", dir / "out.bin"});
     FailingCalls calls(target, k, error);
     PosixDisk disk(calls);
     const int status = ConversionDriver(console, disk).run();
-    return {status, console.shown, testing::read_file(dir / "out.bin"), calls.failed()};
+    return {status, console.shown, testing::read_file(dir / "out.bin"), calls.failed(), calls.written()};
   }
   static bool reports(const std::string& shown, std::string_view message) {
     return shown.find("\r\n" + std::string(message) + " in module CONVRT   at address ") != std::string::npos;
@@ -82,8 +83,8 @@ TEST_F(FaultInjectionTest, EveryWriteCall) {
       ASSERT_EQ(outcome.status, kExitFailure) << k;
       ASSERT_TRUE(reports(outcome.shown, error == EIO ? message::kPathFileAccessError : message::kDiskFull))
           << k << outcome.shown;
-      const size_t written = std::min(full.size(), (k - 1) * FailingCalls::kWriteChunk);
-      ASSERT_EQ(outcome.output, std::vector<uint8_t>(full.begin(), full.begin() + written)) << k;
+      ASSERT_LE(outcome.written, full.size());
+      ASSERT_EQ(outcome.output, std::vector<uint8_t>(full.begin(), full.begin() + outcome.written)) << k;
     }
     EXPECT_GT(k, static_cast<int>(full.size() / FailingCalls::kWriteChunk));
   }
@@ -143,9 +144,16 @@ TEST_F(FaultInjectionTest, StatusQueries) {
       {FailingCalls::Target::kFstat, 1, EIO, message::kPathFileAccessError},  // the log's
       {FailingCalls::Target::kFstat, 2, EIO, message::kPathFileAccessError},  // the output's
       {FailingCalls::Target::kFtruncate, 1, EIO, message::kPathFileAccessError},
+      // Another process's lock, of either kind.
+      {FailingCalls::Target::kFlock, 1, EWOULDBLOCK, message::kPermissionDenied},  // on the log
+      {FailingCalls::Target::kFlock, 2, EWOULDBLOCK, message::kPermissionDenied},  // on the output
+      {FailingCalls::Target::kSetLock, 1, EAGAIN, message::kPermissionDenied},
+      {FailingCalls::Target::kSetLock, 1, EACCES, message::kPermissionDenied},
       // Where nobody can tell about locks or the name, nothing stands in the way.
       {FailingCalls::Target::kGetLock, 1, ENOLCK, {}},
-      {FailingCalls::Target::kGetLock, 2, ENOLCK, {}},
+      {FailingCalls::Target::kFlock, 1, ENOLCK, {}},
+      {FailingCalls::Target::kFlock, 2, ENOLCK, {}},
+      {FailingCalls::Target::kSetLock, 1, ENOLCK, {}},
       {FailingCalls::Target::kStat, 1, EACCES, {}},
   };
   for (const Case& c : cases) {

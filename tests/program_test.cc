@@ -217,7 +217,7 @@ TEST_F(ProgramTest, SignalsDuringTheConversionKeepAnExactPrefix) {
       usleep(300 * 1000);
       close(fd);
     });
-    EXPECT_EQ(run.status, 130) << signal_number;
+    EXPECT_EQ(run.status, 128 + signal_number);  // died by the signal, after its report
     EXPECT_NE(run.out.find("Converting...\r\n\r\n\r\n*Break*\r\n"), std::string::npos) << run.out;
     EXPECT_EQ(read_file(dir / "out.bin"), expected) << signal_number;
   }
@@ -257,7 +257,7 @@ TEST_F(ProgramTest, LongConversionInterruptedKeepsAnExactPrefix) {
     usleep(300 * 1000);
     close(fd);
   });
-  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.status, 128 + SIGTERM);
   EXPECT_NE(run.out.find("*Break*"), std::string::npos) << run.out;
   const std::vector<uint8_t> written = read_file(dir / "out.bin");
   ASSERT_LT(written.size(), full.size());

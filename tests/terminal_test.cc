@@ -181,7 +181,7 @@ TEST_F(TerminalTest, TerminateAtAPromptRestoresTheTerminal) {
   ASSERT_TRUE(terminal.wait_for("*Break*"));
   ASSERT_TRUE(terminal.wait_for("Hit any key to return to system"));
   terminal.type("x");
-  EXPECT_EQ(terminal.exit_status(5000), 130);
+  EXPECT_EQ(terminal.exit_status(5000), 128 + SIGTERM);
   EXPECT_EQ(terminal.local_flags() & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
 }
 

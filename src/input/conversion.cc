@@ -9,7 +9,6 @@ void Conversion::run() {
   for (int i = 0; i < kPreambleSize; ++i) {
     writer_.put(0);
   }
-  writer_.flush();
   LogDecoder::decode(state_, reader_, writer_);
   writer_.flush();
 }

@@ -65,15 +65,23 @@ void ConversionDriver::converse_and_convert() {
   output_.reset();
 }
 
-void ConversionDriver::close_files() {
+void ConversionDriver::close_files(bool interrupted) {
   // Every byte produced before the failure is kept. A second failure here
   // (the same full disk, say) cannot be reported any better than the first.
+  // After a signal nothing may wait any more: what is pending goes out once,
+  // as far as the output takes it at once.
+  if (interrupted && output_) {
+    output_->stop_blocking();
+  }
   try {
     if (conversion_) {
       conversion_->flush();
     }
   } catch (const FatalError&) {
   } catch (const Interrupted&) {
+    if (output_) {
+      output_->stop_blocking();
+    }
   }
   conversion_.reset();
   try {
@@ -107,7 +115,7 @@ int ConversionDriver::run() {
     converse_and_convert();
     return kExitSuccess;
   } catch (const FatalError& error) {
-    close_files();
+    close_files(false);
     console_.new_line();
     std::string module(kModule);
     module.resize(kModuleWidth, ' ');
@@ -115,7 +123,7 @@ int ConversionDriver::run() {
     finish_report();
     return kExitFailure;
   } catch (const Interrupted&) {
-    close_files();
+    close_files(true);
     console_.discard_pending();
     console_.new_line();
     console_.line("*Break*");

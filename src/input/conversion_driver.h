@@ -22,7 +22,7 @@ class ConversionDriver {
  private:
   void converse_and_convert();
   std::string ask(const char* prompt);
-  void close_files();
+  void close_files(bool interrupted);
   void finish_report();
 
   Console& console_;

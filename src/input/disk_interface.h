@@ -27,6 +27,11 @@ struct InputFile : ByteSource {
 
 /// The event stream, open for writing from its first byte.
 struct OutputFile : ByteSink {
+  /// After an interruption: what an interrupted write left is written now,
+  /// and from now on every write, without waiting for a stalled reader (a
+  /// pipe or FIFO); what cannot be written at once is dropped, with all that
+  /// follows it, so the output stays a prefix. Never throws.
+  virtual void stop_blocking() = 0;
   /// Closes the file; a failure to store what was written throws.
   virtual void close() = 0;
 };

@@ -22,8 +22,9 @@ constexpr const char* kUsage =
     "From a script, give both names on standard input, one per line:\n"
     "  printf '%s\\n%s\\n' in.gym out.bin | convrt\n"
     "\n"
-    "Exit status: 0 converted, 1 failed (the message says why), 2 bad arguments,\n"
-    "130 interrupted.\n";
+    "Exit status: 0 converted, 1 failed (the message says why), 2 bad arguments.\n"
+    "Interrupted (Ctrl-C, SIGINT, SIGTERM, SIGHUP), it ends by that signal after\n"
+    "its *Break* line: 130, 143 or 129 in a shell's $?.\n";
 
 int run(int argc, char** argv) {
   if (argc > 1) {
@@ -42,7 +43,11 @@ int run(int argc, char** argv) {
   install_interrupt_handlers();
   PosixConsole console;
   PosixDisk disk;
-  return ConversionDriver(console, disk).run();
+  const int status = ConversionDriver(console, disk).run();
+  if (status == kExitInterrupted) {
+    end_by_signal();
+  }
+  return status;
 }
 
 }  // namespace

@@ -43,14 +43,19 @@ class ScriptedConsole : public Console {
 /// call of one kind failing with `error`.
 class FailingCalls : public SystemCalls {
  public:
-  enum class Target { kNone, kRead, kWrite, kOpen, kClose, kStat, kFstat, kGetLock, kFtruncate, kPoll };
+  enum class Target { kNone, kRead, kWrite, kOpen, kClose, kStat, kFstat, kGetLock, kSetLock, kFlock, kFtruncate, kPoll };
   FailingCalls(Target target, int k, int error) : target_(target), k_(k), error_(error) {}
 
   ssize_t read(int fd, void* data, size_t size) override {
     return fails(Target::kRead) ? -1 : SystemCalls::read(fd, data, std::min<size_t>(size, kReadChunk));
   }
   ssize_t write(int fd, const void* data, size_t size) override {
-    return fails(Target::kWrite) ? -1 : SystemCalls::write(fd, data, std::min<size_t>(size, kWriteChunk));
+    if (fails(Target::kWrite)) {
+      return -1;
+    }
+    const ssize_t n = SystemCalls::write(fd, data, std::min<size_t>(size, kWriteChunk));
+    written_ += n > 0 ? static_cast<size_t>(n) : 0;
+    return n;
   }
   int open(const char* name, int flags, mode_t mode) override {
     return fails(Target::kOpen) ? -1 : SystemCalls::open(name, flags, mode);
@@ -68,6 +73,12 @@ class FailingCalls : public SystemCalls {
   int get_lock(int fd, struct flock* lock) override {
     return fails(Target::kGetLock) ? -1 : SystemCalls::get_lock(fd, lock);
   }
+  int set_lock(int fd, struct flock* lock) override {
+    return fails(Target::kSetLock) ? -1 : SystemCalls::set_lock(fd, lock);
+  }
+  int flock(int fd, int operation) override {
+    return fails(Target::kFlock) ? -1 : SystemCalls::flock(fd, operation);
+  }
   int ftruncate(int fd, off_t size) override {
     return fails(Target::kFtruncate) ? -1 : SystemCalls::ftruncate(fd, size);
   }
@@ -75,6 +86,7 @@ class FailingCalls : public SystemCalls {
     return fails(Target::kPoll) ? -1 : SystemCalls::poll(fds, count, timeout_ms);
   }
   [[nodiscard]] bool failed() const { return failed_; }
+  [[nodiscard]] size_t written() const { return written_; }
 
   static constexpr size_t kReadChunk = 7;
   static constexpr size_t kWriteChunk = 5;
@@ -93,6 +105,7 @@ class FailingCalls : public SystemCalls {
   int error_;
   int calls_ = 0;
   bool failed_ = false;
+  size_t written_ = 0;
 };
 
 /// An input file that is no file: its bytes are those of an empty log, its

@@ -1,6 +1,7 @@
 #include "input/posix/interrupt.h"
 
 #include <csignal>
+#include <cstdlib>
 
 #include "input/fatal_error.h"
 
@@ -25,17 +26,31 @@ void install_interrupt_handlers() {
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR
+  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     sigaction(number, &action, nullptr);
   }
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, not a silent death
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
+
+bool interrupted() { return g_signal != 0; }
 
 void check_interrupted() {
   if (g_signal != 0) {
     throw Interrupted{};
   }
+}
+
+void end_by_signal() {
+  const int number = g_signal != 0 ? static_cast<int>(g_signal) : SIGINT;
+  std::signal(number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(number);
+  std::_Exit(128 + number);  // not reached: the default action ends the program
 }
 
 }  // namespace convrt

@@ -26,6 +26,8 @@ constexpr int kNoByteInTime = -2;
 /// Raw mode for the time of one answer or one key: no echo, no line
 /// discipline, Ctrl-C as a byte. Restored on every way out, exceptions
 /// included; signals end the read with `Interrupted`, which unwinds here.
+/// Both changes take effect at once and keep what was typed ahead, so a
+/// pasted pair of answers is read whole.
 class RawMode {
  public:
   explicit RawMode(int fd) : fd_(fd) {
@@ -38,13 +40,13 @@ class RawMode {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    ::tcsetattr(fd, TCSAFLUSH, &raw);
+    ::tcsetattr(fd, TCSANOW, &raw);
   }
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
   ~RawMode() {
     if (fd_ >= 0) {
-      ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+      ::tcsetattr(fd_, TCSANOW, &saved_);
     }
   }
 
@@ -106,7 +108,7 @@ PosixConsole::PosixConsole(int input_fd, int output_fd)
 void PosixConsole::show(int fd, std::string_view text) const {
   while (fd >= 0 && !text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) {
+    if (n < 0 && errno == EINTR && !interrupted()) {
       continue;
     }
     if (n <= 0) {
@@ -125,40 +127,38 @@ void PosixConsole::write(std::string_view text) {
 void PosixConsole::new_line() { write(output_tty_ ? "\n" : "\r\n"); }
 
 int PosixConsole::read_byte(int timeout_ms) {
-  if (buffer_start_ == buffer_end_) {
-    if (timeout_ms >= 0) {
+  if (timeout_ms >= 0) {
+    struct pollfd ready {
+      input_fd_, POLLIN, 0
+    };
+    const int n = ::poll(&ready, 1, timeout_ms);
+    if (n == 0) {
+      return kNoByteInTime;
+    }
+    check_interrupted();
+  }
+  // A byte at a time, never more: the log may follow the answers on the same
+  // standard input, and what was typed ahead stays the terminal's.
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t n = ::read(input_fd_, &byte, 1);
+    if (n > 0) {
+      return byte;
+    }
+    if (n == 0) {
+      return kEndOfInput;
+    }
+    if (errno == EINTR) {
+      check_interrupted();
+    } else if (errno == EAGAIN) {
       struct pollfd ready {
         input_fd_, POLLIN, 0
       };
-      const int n = ::poll(&ready, 1, timeout_ms);
-      if (n == 0) {
-        return kNoByteInTime;
-      }
-      check_interrupted();
-    }
-    for (;;) {
-      const ssize_t n = ::read(input_fd_, buffer_.data(), input_tty_ ? 1 : buffer_.size());
-      if (n > 0) {
-        buffer_start_ = 0;
-        buffer_end_ = static_cast<size_t>(n);
-        break;
-      }
-      if (n == 0) {
-        return kEndOfInput;
-      }
-      if (errno == EINTR) {
-        check_interrupted();
-      } else if (errno == EAGAIN) {
-        struct pollfd ready {
-          input_fd_, POLLIN, 0
-        };
-        ::poll(&ready, 1, -1);
-      } else {
-        throw FatalError{message::kPathFileAccessError, Operation::kConsole, errno};
-      }
+      ::poll(&ready, 1, -1);
+    } else {
+      throw FatalError{message::kPathFileAccessError, Operation::kConsole, errno};
     }
   }
-  return static_cast<unsigned char>(buffer_[buffer_start_++]);
 }
 
 std::string PosixConsole::read_plain_line() {
@@ -176,7 +176,11 @@ std::string PosixConsole::read_plain_line() {
     if (byte == '\n') {
       break;
     }
-    line += static_cast<char>(byte);
+    // Past the limit, the rest of the line is read and dropped: the name is
+    // then too long to open, whatever it was.
+    if (line.size() <= kPipedAnswerLimit) {
+      line += static_cast<char>(byte);
+    }
   }
   if (!line.empty() && line.back() == '\r') {
     line.pop_back();
@@ -235,7 +239,6 @@ std::string PosixConsole::edit_line() {
 std::string PosixConsole::read_line() { return input_tty_ ? edit_line() : read_plain_line(); }
 
 void PosixConsole::discard_pending() {
-  buffer_start_ = buffer_end_ = 0;
   if (input_tty_) {
     ::tcflush(input_fd_, TCIFLUSH);
   }

@@ -1,7 +1,6 @@
 #ifndef CONVRT_INPUT_POSIX_POSIX_CONSOLE_H_
 #define CONVRT_INPUT_POSIX_POSIX_CONSOLE_H_
 
-#include <array>
 #include <cstddef>
 #include <string>
 
@@ -15,6 +14,11 @@ namespace convrt {
 /// prompt, so that a piped run leaves the same transcript as a typed one.
 class PosixConsole : public Console {
  public:
+  /// The longest piped answer kept (a path of PATH_MAX bytes); a longer one is
+  /// read to its end and gives a name too long to open. At a terminal the
+  /// editor's cap of 255 characters holds.
+  static constexpr size_t kPipedAnswerLimit = 4096;
+
   PosixConsole(int input_fd = 0, int output_fd = 1);
   void write(std::string_view text) override;
   void new_line() override;
@@ -39,9 +43,6 @@ class PosixConsole : public Console {
   /// terminal on standard error, else nowhere.
   int display_fd_;
   size_t column_ = 0;  ///< Characters shown since the last line break.
-  std::array<char, 4096> buffer_{};
-  size_t buffer_start_ = 0;
-  size_t buffer_end_ = 0;
 };
 
 }  // namespace convrt

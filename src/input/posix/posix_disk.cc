@@ -1,8 +1,12 @@
 #include "input/posix/posix_disk.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <vector>
 
 #include "input/fatal_error.h"
 #include "input/posix/interrupt.h"
@@ -46,12 +50,41 @@ bool folder_exists(SystemCalls& calls, const std::string& name) {
   throw FatalError{text, operation, error};
 }
 
-/// Does another process hold a lock on the file that conflicts with `type`?
-bool locked_by_another(SystemCalls& calls, int fd, short type) {
+/// Opens `name`, as long as the open takes (a FIFO waits for its other end),
+/// unless one of the signals arrives.
+int open_file(SystemCalls& calls, const std::string& name, int flags) {
+  for (;;) {
+    const int fd = calls.open(name.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) {
+      return fd;
+    }
+    check_interrupted();
+  }
+}
+
+/// Does another process hold a write lock on the log, of either kind? Its
+/// own shared `flock` stays, so that nobody takes the log as an output.
+bool write_locked_by_another(SystemCalls& calls, int fd) {
   struct flock lock {};
-  lock.l_type = type;
+  lock.l_type = F_RDLCK;  // only a write lock conflicts with a read lock
   lock.l_whence = SEEK_SET;
-  return calls.get_lock(fd, &lock) == 0 && lock.l_type != F_UNLCK;
+  if (calls.get_lock(fd, &lock) == 0 && lock.l_type != F_UNLCK) {
+    return true;
+  }
+  return calls.flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+/// Locks the output for writing with both kinds of lock, held until it is
+/// closed; false when another process holds one. Where the file system has no
+/// locks, there is nothing to take and the conversion goes on.
+bool lock_for_writing(SystemCalls& calls, int fd) {
+  if (calls.flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return false;
+  }
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return calls.set_lock(fd, &lock) == 0 || (errno != EACCES && errno != EAGAIN);
 }
 
 FileIdentity identity_of(const struct stat& info) {
@@ -128,6 +161,10 @@ class PosixOutput : public OutputFile {
  public:
   PosixOutput(SystemCalls& calls, int fd) : file_(calls, fd) {}
   void write(const uint8_t* data, size_t size) override {
+    if (!blocking_) {
+      write_available(data, size);
+      return;
+    }
     while (size > 0) {
       const ssize_t n = file_.calls().write(file_.fd(), data, size);
       if (n >= 0) {
@@ -135,26 +172,64 @@ class PosixOutput : public OutputFile {
         size -= static_cast<size_t>(n);
         continue;
       }
-      // An interrupted write is retried: the bytes produced must reach the
-      // file, and the interrupt is taken at the next read.
-      if (errno == EAGAIN) {
-        wait_ready(file_.calls(), file_.fd(), POLLOUT);
-      } else if (errno != EINTR) {
+      if (errno != EINTR && errno != EAGAIN) {
         const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
         throw FatalError{full ? message::kDiskFull : message::kPathFileAccessError, Operation::kWrite, errno};
       }
+      // A signal ends the wait for a stalled reader; the rest is kept for
+      // the last write that `stop_blocking` makes.
+      if (interrupted()) {
+        unwritten_.assign(data, data + size);
+        throw Interrupted{};
+      }
+      if (errno == EAGAIN) {
+        wait_ready(file_.calls(), file_.fd(), POLLOUT);
+      }
     }
+  }
+  void stop_blocking() override {
+    blocking_ = false;
+    const std::vector<uint8_t> rest = std::move(unwritten_);
+    unwritten_.clear();
+    write_available(rest.data(), rest.size());
   }
   void close() override { file_.close(); }
 
  private:
+  /// Writes what the file takes without waiting, in pieces small enough that a
+  /// pipe ready for writing takes each whole, and drops the rest. Failures are
+  /// dropped too: this is the last write, after a signal.
+  void write_available(const uint8_t* data, size_t size) {
+    if (abandoned_) {
+      return;
+    }
+    while (size > 0) {
+      struct pollfd ready {
+        file_.fd(), POLLOUT, 0
+      };
+      if (file_.calls().poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) {
+        break;
+      }
+      const ssize_t n = file_.calls().write(file_.fd(), data, std::min<size_t>(size, PIPE_BUF));
+      if (n <= 0) {
+        break;
+      }
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    abandoned_ = size > 0;  // a later byte must not follow a gap
+  }
+
   PosixFile file_;
+  bool blocking_ = true;
+  bool abandoned_ = false;
+  std::vector<uint8_t> unwritten_;
 };
 
 }  // namespace
 
 std::unique_ptr<InputFile> PosixDisk::open_input(const std::string& name) {
-  const int fd = calls_.open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  const int fd = open_file(calls_, name, O_RDONLY);
   if (fd < 0) {
     fail_open(calls_, Operation::kOpenInput, name, errno);
   }
@@ -164,7 +239,7 @@ std::unique_ptr<InputFile> PosixDisk::open_input(const std::string& name) {
     throw FatalError{message::kPathFileAccessError, Operation::kOpenInput,
                      S_ISDIR(info.st_mode) ? EISDIR : errno};
   }
-  if (S_ISREG(info.st_mode) && locked_by_another(calls_, fd, F_RDLCK)) {
+  if (S_ISREG(info.st_mode) && write_locked_by_another(calls_, fd)) {
     throw FatalError{message::kPermissionDenied, Operation::kOpenInput, EACCES};
   }
   auto input = std::make_unique<PosixInput>(calls_, fd, identity_of(info));
@@ -180,7 +255,7 @@ std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, cons
   if (calls_.stat(name.c_str(), &info) == 0 && log == identity_of(info)) {
     throw FatalError{message::kSameFile, Operation::kOpenOutput, EEXIST};
   }
-  const int fd = calls_.open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = open_file(calls_, name, O_WRONLY | O_CREAT);
   if (fd < 0) {
     fail_open(calls_, Operation::kOpenOutput, name, errno);
   }
@@ -192,7 +267,7 @@ std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, cons
     throw FatalError{message::kSameFile, Operation::kOpenOutput, EEXIST};
   }
   if (S_ISREG(info.st_mode)) {
-    if (locked_by_another(calls_, fd, F_WRLCK)) {
+    if (!lock_for_writing(calls_, fd)) {
       throw FatalError{message::kPermissionDenied, Operation::kOpenOutput, EACCES};
     }
     // An older, longer file must keep none of its bytes.

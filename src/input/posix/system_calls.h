@@ -21,6 +21,10 @@ struct SystemCalls {
   virtual int fstat(int fd, struct stat* info);
   /// `fcntl(fd, F_GETLK, lock)`: who holds a lock that would conflict.
   virtual int get_lock(int fd, struct flock* lock);
+  /// `fcntl(fd, F_SETLK, lock)`: takes a lock without waiting for it.
+  virtual int set_lock(int fd, struct flock* lock);
+  /// `flock(fd, operation)`: the other kind of lock, which `fcntl` does not see.
+  virtual int flock(int fd, int operation);
   virtual int ftruncate(int fd, off_t size);
   virtual int poll(struct pollfd* fds, nfds_t count, int timeout_ms);
   /// The process-wide instance that calls the system.
