@@ -138,6 +138,14 @@ TEST_F(TerminalTest, EditingKeysShapeTheNames) {
   EXPECT_EQ(read_file(dir / "out.bin"), convert_log(read_file(dir / "in.gym")));
 }
 
+TEST_F(TerminalTest, PastedAnswersAreReadWhole) {
+  Terminal terminal(dir.path());
+  ASSERT_TRUE(terminal.wait_for("infile ? "));
+  terminal.type("in.gym\rout.bin\r");  // both in one write, as a paste sends them
+  EXPECT_EQ(terminal.exit_status(5000), 0) << terminal.screen;
+  EXPECT_EQ(read_file(dir / "out.bin"), convert_log(read_file(dir / "in.gym")));
+}
+
 TEST_F(TerminalTest, LongAnswersAreRefusedWithABeepAndFailuresWaitForAKey) {
   Terminal terminal(dir.path());
   ASSERT_TRUE(terminal.wait_for("infile ? "));

@@ -14,7 +14,8 @@ namespace convrt {
 /// yet read would make.
 class Conversion {
  public:
-  Conversion(ByteSource& input, ByteSink& output) : writer_(output), source_(input, writer_), reader_(source_) {}
+  Conversion(ByteSource& input, ByteSink& output)
+      : writer_(output), source_(input, writer_), reader_(source_) {}
 
   /// Converts to the end of the input; when it returns, every byte produced
   /// has reached the sink.

@@ -43,7 +43,20 @@ class ScriptedConsole : public Console {
 /// call of one kind failing with `error`.
 class FailingCalls : public SystemCalls {
  public:
-  enum class Target { kNone, kRead, kWrite, kOpen, kClose, kStat, kFstat, kGetLock, kSetLock, kFlock, kFtruncate, kPoll };
+  enum class Target {
+    kNone,
+    kRead,
+    kWrite,
+    kOpen,
+    kClose,
+    kStat,
+    kFstat,
+    kGetLock,
+    kSetLock,
+    kFlock,
+    kFtruncate,
+    kPoll
+  };
   FailingCalls(Target target, int k, int error) : target_(target), k_(k), error_(error) {}
 
   ssize_t read(int fd, void* data, size_t size) override {

@@ -27,8 +27,9 @@ Run run_program(const std::string& folder, const std::string& input, const std::
 }
 
 Run run_program_at(const char* binary, const std::string& folder, const std::string& input,
-                   const std::vector<std::string>& args) {
-  return run_binary(binary, folder, input, args, {}, {});
+                   const std::vector<std::string>& args, const std::function<void()>& before_exec,
+                   const std::function<void(int pid)>& while_running) {
+  return run_binary(binary, folder, input, args, before_exec, while_running);
 }
 
 namespace {

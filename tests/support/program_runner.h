@@ -23,9 +23,10 @@ Run run_program(const std::string& folder, const std::string& input,
                 const std::vector<std::string>& args = {}, const std::function<void()>& before_exec = {},
                 const std::function<void(int pid)>& while_running = {});
 
-/// Runs another of the project's programs the same way.
+/// Runs another program the same way.
 Run run_program_at(const char* binary, const std::string& folder, const std::string& input,
-                   const std::vector<std::string>& args);
+                   const std::vector<std::string>& args, const std::function<void()>& before_exec = {},
+                   const std::function<void(int pid)>& while_running = {});
 
 /// A fresh folder under the system's temporary folder, removed at the end.
 class TempFolder {

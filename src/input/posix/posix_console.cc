@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "input/fatal_error.h"
-#include "input/posix/interrupt.h"
 #include "input/line_editor.h"
+#include "input/posix/interrupt.h"
 
 namespace convrt {
 

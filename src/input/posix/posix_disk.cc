@@ -27,7 +27,7 @@ bool folder_exists(SystemCalls& calls, const std::string& name) {
   switch (error) {
     case ENOENT:
       text = operation == Operation::kOpenInput && folder_exists(calls, name) ? message::kFileNotFound
-                                                                       : message::kPathNotFound;
+                                                                              : message::kPathNotFound;
       break;
     case ENOTDIR:
       text = message::kPathNotFound;
@@ -166,24 +166,22 @@ class PosixOutput : public OutputFile {
       return;
     }
     while (size > 0) {
-      const ssize_t n = file_.calls().write(file_.fd(), data, size);
-      if (n >= 0) {
-        data += n;
-        size -= static_cast<size_t>(n);
-        continue;
-      }
-      if (errno != EINTR && errno != EAGAIN) {
-        const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
-        throw FatalError{full ? message::kDiskFull : message::kPathFileAccessError, Operation::kWrite, errno};
-      }
-      // A signal ends the wait for a stalled reader; the rest is kept for
+      // A signal ends the wait for a stalled reader, whether the write it
+      // interrupted failed or took part of the bytes; the rest is kept for
       // the last write that `stop_blocking` makes.
       if (interrupted()) {
         unwritten_.assign(data, data + size);
         throw Interrupted{};
       }
-      if (errno == EAGAIN) {
+      const ssize_t n = file_.calls().write(file_.fd(), data, size);
+      if (n >= 0) {
+        data += n;
+        size -= static_cast<size_t>(n);
+      } else if (errno == EAGAIN) {
         wait_ready(file_.calls(), file_.fd(), POLLOUT);
+      } else if (errno != EINTR) {
+        const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+        throw FatalError{full ? message::kDiskFull : message::kPathFileAccessError, Operation::kWrite, errno};
       }
     }
   }
