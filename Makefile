@@ -13,15 +13,17 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/convrt
+# Builds only the converter, so the first prompt comes quickly.
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target convrt
+	$(BUILD)/convrt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target measure make_bench_log convrt
-	-cmake --build $(BUILD) -j $(JOBS) --target frame_bench && ./$(BUILD)/frame_bench
+	-cmake --build $(BUILD) -j $(JOBS) --target frame_bench && $(BUILD)/frame_bench
 	bash bench/run.sh $(BUILD)
 
 # Builds the fuzz targets with clang and runs each from the seeds: the
@@ -36,9 +38,9 @@ fuzz:
 	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/dump-corpus
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/dump-corpus
 	cp fuzz/seeds/* $(FUZZ_BUILD)/corpus/ && cp fuzz/seeds/* $(FUZZ_BUILD)/dump-corpus/
-	./$(FUZZ_BUILD)/convert_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	$(FUZZ_BUILD)/convert_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  $(FUZZ_BUILD)/corpus
-	./$(FUZZ_BUILD)/dump_fuzzer -max_total_time=$(DUMP_FUZZ_SECONDS) -print_final_stats=1 \
+	$(FUZZ_BUILD)/dump_fuzzer -max_total_time=$(DUMP_FUZZ_SECONDS) -print_final_stats=1 \
 	  $(FUZZ_BUILD)/dump-corpus
 
 PREFIX ?= /usr/local

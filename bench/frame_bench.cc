@@ -21,7 +21,7 @@ class NullSink : public ByteSink {
 void decode_log(benchmark::State& bench, bool drums) {
   const std::vector<uint8_t> log = tools::bench_log(8'000'000, drums);
   NullSink sink;
-  for (auto _ : bench) {
+  for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable only counts
     MemorySource source(log);
     ByteReader input(source);
     ByteWriter output(sink);
@@ -43,7 +43,7 @@ void frame_step(benchmark::State& bench) {
   ConverterState state;
   FrameConverter frames;
   int i = 0;
-  for (auto _ : bench) {
+  for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable only counts
     const int c = 1 + i % 5;
     bank_of(state, c)[0x4C + channel_in_port(c)] = static_cast<int16_t>(i & 0x7F);
     state.key[c] = static_cast<int16_t>((i >> 3) & 1);
