@@ -9,13 +9,19 @@ namespace {
 std::string failure(const std::string& name) { return name + ": " + std::strerror(errno); }
 }  // namespace
 
-FileSource::FileSource(const std::string& name) : name_(name), file_(std::fopen(name.c_str(), "rb")) {
+FileSource::FileSource(const std::string& name)
+    : name_(name == "-" ? "standard input" : name),
+      file_(name == "-" ? stdin : std::fopen(name.c_str(), "rb")) {
   if (file_ == nullptr) {
     throw DumpError(failure(name));
   }
 }
 
-FileSource::~FileSource() { std::fclose(file_); }
+FileSource::~FileSource() {
+  if (file_ != stdin) {
+    std::fclose(file_);
+  }
+}
 
 size_t FileSource::read(uint8_t* data, size_t capacity) {
   const size_t n = std::fread(data, 1, capacity, file_);

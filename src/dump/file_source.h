@@ -14,7 +14,8 @@ struct DumpError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// A file read in blocks; failures become `DumpError`s naming the file.
+/// A file read in blocks; failures become `DumpError`s naming the file. The
+/// name `-` is standard input.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(const std::string& name);
@@ -22,6 +23,8 @@ class FileSource : public ByteSource {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
   size_t read(uint8_t* data, size_t capacity) override;
+  /// The name for messages.
+  [[nodiscard]] const std::string& name() const { return name_; }
 
  private:
   std::string name_;

@@ -4,12 +4,20 @@
 #include <cstdint>
 #include <memory>
 
+#include "dump/file_source.h"
 #include "stream/byte_stream.h"
 
 namespace convrt::dump {
 
+/// Packed commands that do not inflate as their header says; the caller
+/// names the file.
+struct PackedDataError : DumpError {
+  using DumpError::DumpError;
+};
+
 /// Inflates a zlib or gzip stream read from `packed`, a block at a time, and
-/// checks that it holds exactly `expected_size` bytes.
+/// checks that it holds exactly `expected_size` bytes; a fault is thrown as
+/// `PackedDataError`.
 class InflateSource : public ByteSource {
  public:
   InflateSource(ByteSource& packed, uint64_t expected_size);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dump/log_start.h"
+#include "dump/safe_text.h"
 #include "input/chip_registers.h"
 #include "input/command_reader.h"
 
@@ -119,9 +120,10 @@ void list_log(ByteSource& log, std::ostream& out) {
   if (gymx) {
     const GymxHeader& h = *start.gymx;
     out << "header   GYMX, 428 bytes\n"
-        << "  song       " << h.song << "\n  game       " << h.game << "\n  publisher  " << h.publisher
-        << "\n  emulator   " << h.emulator << "\n  dumper     " << h.dumper << "\n  comment    " << h.comment
-        << "\n  loop frame " << h.loop_frame << "\n";
+        << "  song       " << safe_text(h.song) << "\n  game       " << safe_text(h.game) << "\n  publisher  "
+        << safe_text(h.publisher) << "\n  emulator   " << safe_text(h.emulator) << "\n  dumper     "
+        << safe_text(h.dumper) << "\n  comment    " << safe_text(h.comment) << "\n  loop frame "
+        << h.loop_frame << "\n";
     out << "warning: the converter skips only the first " << kHeaderSize
         << " bytes of any header, so it reads bytes 256 to 427\n"
            "         of this one as commands; convrt-dump --raw-log makes a log it reads as intended\n";

@@ -1,20 +1,24 @@
 // convrt-dump: read, check and picture what a conversion produced, and look
 // inside the register logs it reads.
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dump/file_source.h"
+#include "dump/inflate_source.h"
 #include "dump/log_listing.h"
 #include "dump/log_start.h"
+#include "dump/result_file.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "input/exit_status.h"
@@ -38,103 +42,133 @@ int usage_error(const std::string& what) {
   return convrt::kExitUsage;
 }
 
+/// Standard output holds everything written, or the program says it does not.
+int finish_output(int status) {
+  std::cout.flush();
+  if (!std::cout) {
+    std::fprintf(stderr, "convrt-dump: cannot write standard output%s%s\n", errno != 0 ? ": " : "",
+                 errno != 0 ? std::strerror(errno) : "");
+    return convrt::kExitFailure;
+  }
+  return status;
+}
+
+/// Runs `read` over `source`, naming the file in the faults of packed data.
+template <typename Read>
+void named(const convrt::dump::FileSource& source, Read&& read) {
+  try {
+    read();
+  } catch (const convrt::dump::PackedDataError& error) {
+    throw DumpError(source.name() + ": " + error.what());
+  }
+}
+
 int stream_view(const std::string& name, convrt::dump::StreamView view) {
   convrt::dump::FileSource source(name);
   const convrt::dump::StreamSummary summary = convrt::dump::read_stream(source, std::cout, view);
-  std::cout.flush();
   if (!summary.error.empty()) {
-    std::fprintf(stderr, "convrt-dump: %s: malformed stream: %s\n", name.c_str(), summary.error.c_str());
+    std::cout.flush();
+    std::fprintf(stderr, "convrt-dump: %s: malformed stream: %s\n", source.name().c_str(),
+                 summary.error.c_str());
     return convrt::kExitFailure;
   }
-  return convrt::kExitSuccess;
+  return finish_output(convrt::kExitSuccess);
 }
 
-/// Writes through a file beside `out` and renames it at the end, so that a
-/// failure leaves no partial output behind.
-template <typename Write>
-void write_whole(const std::string& out, Write&& write) {
-  std::string partial = out + ".partial-XXXXXX";
-  const int fd = mkstemp(partial.data());
-  if (fd < 0) {
-    throw DumpError(out + ": " + std::strerror(errno));
-  }
-  close(fd);
-  try {
-    write(partial);
-    if (std::rename(partial.c_str(), out.c_str()) != 0) {
-      throw DumpError(out + ": " + std::strerror(errno));
+/// The command line: one mode at most, its operands, and `--` ending the
+/// options (after it even `--help` is a name).
+struct CommandLine {
+  std::string mode;  ///< Empty for the listing.
+  std::vector<std::string> operands;
+};
+
+std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error) {
+  static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
+                                                             "--raw-log", "--help",  "--version"};
+  CommandLine line;
+  bool options = true;
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      if (std::find(kModes.begin(), kModes.end(), arg) == kModes.end()) {
+        error = "unknown option " + arg;
+        return std::nullopt;
+      }
+      if (!line.mode.empty()) {
+        error = "one of " + line.mode + " and " + arg + " at a time";
+        return std::nullopt;
+      }
+      line.mode = arg;
+    } else {
+      line.operands.push_back(arg);
     }
-    chmod(out.c_str(), 0644);
-  } catch (...) {
-    unlink(partial.c_str());
-    throw;
   }
+  return line;
 }
 
 int run(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    return usage_error("no file named");
+  std::string error;
+  const std::optional<CommandLine> line = parse(args, error);
+  if (!line) {
+    return usage_error(error);
   }
-  const std::string& first = args[0];
-  if (first == "--help" && args.size() == 1) {
-    std::fputs(kUsage, stdout);
-    return convrt::kExitSuccess;
+  const std::string& mode = line->mode;
+  const std::vector<std::string>& operands = line->operands;
+  if (mode == "--help" || mode == "--version") {
+    if (!operands.empty()) return usage_error(mode + " takes no file");
+    if (mode == "--help") {
+      std::fputs(kUsage, stdout);
+    } else {
+      std::printf("convrt-dump %s\n", CONVRT_VERSION);
+    }
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? convrt::kExitSuccess : convrt::kExitFailure;
   }
-  if (first == "--version" && args.size() == 1) {
-    std::printf("convrt-dump %s\n", CONVRT_VERSION);
-    return convrt::kExitSuccess;
-  }
-  if (first == "--summary" || first == "--check") {
-    if (args.size() != 2) return usage_error(first + " takes one file");
-    return stream_view(args[1], first == "--summary" ? convrt::dump::StreamView::kSummary
-                                                     : convrt::dump::StreamView::kCheck);
-  }
-  if (first == "--log") {
-    if (args.size() != 2) return usage_error("--log takes one file");
-    convrt::dump::FileSource source(args[1]);
-    convrt::dump::list_log(source, std::cout);
-    return convrt::kExitSuccess;
-  }
-  if (first == "--raw-log") {
-    if (args.size() != 3) return usage_error("--raw-log takes an input and an output");
-    convrt::dump::FileSource source(args[1]);
-    write_whole(args[2], [&](const std::string& partial) {
-      convrt::dump::FileSink sink(partial);
-      convrt::dump::write_raw_log(source, sink);
+  if (mode == "--raw-log" || mode == "--svg") {
+    if (operands.size() != 2) {
+      return usage_error(mode == "--svg" ? "--svg takes the picture's name and a stream"
+                                         : "--raw-log takes an input and an output");
+    }
+    const std::string& in = mode == "--svg" ? operands[1] : operands[0];
+    const std::string& out = mode == "--svg" ? operands[0] : operands[1];
+    convrt::dump::FileSource source(in);
+    convrt::dump::ResultFile result(out);
+    if (mode == "--raw-log") {
+      convrt::dump::FileSink sink(result.temporary_path());
+      named(source, [&] { convrt::dump::write_raw_log(source, sink); });
       sink.close();
-    });
-    return convrt::kExitSuccess;
-  }
-  if (first == "--svg") {
-    if (args.size() != 3) return usage_error("--svg takes the picture's name and a stream");
-    const std::string stream = args[2];
-    std::string error;
-    write_whole(args[1], [&](const std::string& partial) {
-      std::ofstream svg(partial);
-      error =
-          convrt::dump::draw_stream([&] { return std::make_unique<convrt::dump::FileSource>(stream); }, svg);
+    } else {
+      std::ofstream svg(result.temporary_path());
+      const std::string fault =
+          convrt::dump::draw_stream([&] { return std::make_unique<convrt::dump::FileSource>(in); }, svg);
       svg.close();
+      if (!fault.empty()) {
+        throw DumpError(source.name() + ": malformed stream: " + fault);
+      }
       if (!svg) {
-        throw DumpError(args[1] + ": cannot write the picture");
+        throw DumpError(out + ": cannot write the picture");
       }
-      if (!error.empty()) {
-        throw DumpError(stream + ": malformed stream: " + error);
-      }
-    });
+    }
+    result.commit();
     return convrt::kExitSuccess;
   }
-  if (first.starts_with("-") && first != "-") {
-    return usage_error("unknown option " + first);
+  if (operands.size() != 1) {
+    return usage_error(operands.empty() ? "no file named" : "one file at a time");
   }
-  if (args.size() != 1) {
-    return usage_error("one file at a time");
+  if (mode == "--log") {
+    convrt::dump::FileSource source(operands[0]);
+    named(source, [&] { convrt::dump::list_log(source, std::cout); });
+    return finish_output(convrt::kExitSuccess);
   }
-  return stream_view(first, convrt::dump::StreamView::kListing);
+  return stream_view(operands[0], mode == "--summary" ? convrt::dump::StreamView::kSummary
+                                  : mode == "--check" ? convrt::dump::StreamView::kCheck
+                                                      : convrt::dump::StreamView::kListing);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  convrt::dump::install_result_cleanup();
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const DumpError& error) {
