@@ -59,14 +59,17 @@ TEST_F(DumpTest, ListsTheCompleteRun) {
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* line : {"@5        20     frame 1\n", "  @6        82 D5  ch1 period 725\n",
                            "  @8        00 1C  ch1 level 28\n", "  @14       41     ch1 key on\n",
-                           "  @37       1D 08  ch5 release 1\n", "           frames 2-3 unchanged\n",
-                           "@39       22     frame 4\n", "  @40       40     ch1 key off\n",
-                           "@41       3F     frames 5-35 unchanged\n"}) {
+                           "  @37       1D 08  ch5 release operand 8: release 1\n",
+                           "  @10       14 20  ch1 sustain operand 32: sustain 126 to 127\n",
+                           "           frames 2-3 unchanged\n", "@39       22     frame 4\n",
+                           "  @40       40     ch1 key off\n", "@41       3F     frames 5-35 unchanged\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
   }
   const testing::Run summary = dump(dir.path(), {"--summary", "run.bin"});
   EXPECT_EQ(summary.status, 0);
-  EXPECT_NE(summary.out.find("frames   35 (0:00.58 at 60 frames a second)"), std::string::npos)
+  EXPECT_NE(summary.out.find("frames   35 represented (0:00.58 at 60 frames a second);\n"
+                             "         unchanged frames at the end of a log are not stored"),
+            std::string::npos)
       << summary.out;
   EXPECT_NE(summary.out.find("bytes    42"), std::string::npos);
   EXPECT_NE(summary.out.find("key              2        0"), std::string::npos) << summary.out;
@@ -193,20 +196,57 @@ TEST_F(DumpTest, RawLogGivesTheConverterPlainCommands) {
   const struct {
     const char* name;
     std::vector<uint8_t> log;
+    std::string message;
   } failures[] = {
-      {"corrupted", testing::concat({gymx_header(size), broken})},
-      {"wrong size", testing::concat({gymx_header(size + 1), whole})},
+      {"corrupted", testing::concat({gymx_header(size), broken}),
+       "in.gym: the packed commands do not inflate"},
+      {"more than declared", testing::concat({gymx_header(size - 1), whole}),
+       ("in.gym: the packed commands inflate to more than the " + std::to_string(size - 1) +
+        " bytes its header declares")},
+      {"fewer than declared", testing::concat({gymx_header(size + 1), whole}),
+       "in.gym: the packed commands inflate to "},
       {"cut short",
-       testing::concat({gymx_header(size), std::vector<uint8_t>(whole.begin(), whole.begin() + 100)})},
+       testing::concat({gymx_header(size), std::vector<uint8_t>(whole.begin(), whole.begin() + 100)}),
+       "in.gym: the packed commands end before their stream does"},
   };
   for (const auto& f : failures) {
     unlink((dir / "raw.gym").c_str());
     write_file(dir / "in.gym", f.log);
     const testing::Run run = dump(dir.path(), {"--raw-log", "in.gym", "raw.gym"});
     EXPECT_EQ(run.status, 1) << f.name;
-    EXPECT_NE(run.err.find("convrt-dump: "), std::string::npos) << f.name;
+    EXPECT_NE(run.err.find("convrt-dump: " + f.message), std::string::npos) << f.name << run.err;
     EXPECT_FALSE(testing::exists(dir / "raw.gym")) << f.name;
   }
+}
+
+TEST_F(DumpTest, TextFromTheFileCannotDriveTheTerminal) {
+  std::vector<uint8_t> header = gymx_header(0);
+  const std::string title =
+      "\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+      "31m Zone \xe6\x97\xa5";
+  std::fill(header.begin() + 4, header.begin() + 36, 0);
+  std::copy(title.begin(), title.end(), header.begin() + 4);
+  write_file(dir / "titled.gym", testing::concat({header, hex("0128F0 00")}));
+  const testing::Run run = dump(dir.path(), {"--log", "titled.gym"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("  song       \\x1B]0;owned\\x07\\x1B[2J\\xC2\\x9B31m Zone \xe6\x97\xa5\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(DumpTest, OperandsAndTheValuesTheyStandFor) {
+  // Channel 1: attack operand 2, decay2 operand 0, and release operands 8
+  // and 3, the last a malformed one.
+  write_file(dir / "odd.bin", hex("0000000000 20 0502 0F00 1908 21 1903"));
+  const testing::Run run = dump(dir.path(), {"odd.bin"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* text :
+       {"ch1 attack operand 2: attack 3 to 5", "ch1 decay2 operand 0: decay2 0 to 2",
+        "ch1 release operand 8: release 1", "ch1 release operand 3: not a multiple of 8, no release"}) {
+    EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+  }
+  EXPECT_EQ(dump(dir.path(), {"--check", "odd.bin"}).status, 0);  // any operand is well-formed
 }
 
 TEST_F(DumpTest, PictureOfASong) {
@@ -230,6 +270,16 @@ TEST_F(DumpTest, Arguments) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("usage: convrt-dump"), std::string::npos);
   }
+  // `-` is standard input, and after `--` every word is a name.
+  write_file(dir / "-odd name.bin", convert_log(kCompleteRunLog));
+  const testing::Run named = dump(dir.path(), {"--summary", "--", "-odd name.bin"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  const std::vector<uint8_t> stream = convert_log(kCompleteRunLog);
+  const testing::Run piped = testing::run_program_at(
+      CONVRT_DUMP_BINARY, dir.path(), std::string(stream.begin(), stream.end()), {"--summary", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, named.out);
+  EXPECT_EQ(dump(dir.path(), {"--summary", "--check", "x"}).status, 2);
   const testing::Run missing = dump(dir.path(), {"missing.bin"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("missing.bin: No such file or directory"), std::string::npos) << missing.err;

@@ -1,27 +1,27 @@
 #include "dump/stream_listing.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "dump/event_stream.h"
 
 namespace convrt::dump {
 
-int stands_for(EventKind kind, int operand) {
-  switch (kind) {
-    case EventKind::kAttack:
-      return operand * 2;  // operand = attack ÷ 2, rounded
-    case EventKind::kDecay1:
-      return static_cast<int>(std::lround(std::sqrt(4.0 * operand)));  // decay1² ÷ 4
-    case EventKind::kDecay2:
-      return static_cast<int>(std::lround(std::sqrt(8.0 * operand)));  // decay2² ÷ 8
-    case EventKind::kSustain:
-      return operand * 4;  // sustain ÷ 4
-    case EventKind::kRelease:
-      return operand / 8;  // release × 8, exact
-    default:
-      return operand;
+OperandValues values_of(EventKind kind, int operand) {
+  int most = 31;
+  if (kind == EventKind::kDecay2) {
+    most = kDecay2Limit;
+  } else if (kind == EventKind::kSustain) {
+    most = 127;
   }
+  OperandValues values{most + 1, -1};
+  for (int value = 0; value <= most; ++value) {
+    if (convrt::operand(kind, value) == operand) {
+      values.lowest = std::min(values.lowest, value);
+      values.highest = std::max(values.highest, value);
+    }
+  }
+  return values;
 }
 
 std::string duration(uint64_t frames) {
@@ -65,16 +65,26 @@ void list_event(std::ostream& out, const StreamItem& item) {
       case EventKind::kLevel:
         meaning = name + " " + std::to_string(item.value);
         break;
-      case EventKind::kRelease:
-        meaning = name + " " + std::to_string(stands_for(code.kind, item.operand));
+      default: {
+        // The operand keeps a rounded function of the value: say which values
+        // it stands for.
+        const OperandValues values = values_of(code.kind, item.operand);
+        meaning = name + " operand " + std::to_string(item.operand) + ": ";
+        if (values.lowest > values.highest) {
+          meaning +=
+              code.kind == EventKind::kRelease && item.operand % 8 != 0 ? "not a multiple of 8, no " : "no ";
+          meaning += name;
+        } else {
+          meaning += name + " " + std::to_string(values.lowest);
+          if (values.highest > values.lowest) {
+            meaning += " to " + std::to_string(values.highest);
+          }
+        }
         break;
-      default:
-        meaning = name + " " + std::to_string(item.operand) + " (about " +
-                  std::to_string(stands_for(code.kind, item.operand)) + ")";
-        break;
+      }
     }
   }
-  char line[96];
+  char line[160];
   std::snprintf(line, sizeof line, "  @%-8zu %-6s ch%d %s\n", item.offset, bytes.c_str(), code.channel,
                 meaning.c_str());
   out << line;
@@ -131,7 +141,9 @@ StreamSummary read_stream(ByteSource& stream, std::ostream& out, StreamView view
   summary.error = reader.error();
   summary.bytes = reader.offset();
   if (view == StreamView::kSummary && summary.error.empty()) {
-    out << "frames   " << summary.frames << " (" << duration(summary.frames) << " at 60 frames a second)\n";
+    out << "frames   " << summary.frames << " represented (" << duration(summary.frames)
+        << " at 60 frames a second);\n"
+        << "         unchanged frames at the end of a log are not stored, so a log may have more\n";
     out << "bytes    " << summary.bytes << "\n";
     out << "records  " << summary.records << ", idle markers " << summary.idle_markers << "\n";
     out << "events   ";

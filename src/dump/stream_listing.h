@@ -28,9 +28,15 @@ enum class StreamView : uint8_t { kListing, kSummary, kCheck };
 /// read, so a malformed stream is listed up to its fault.
 StreamSummary read_stream(ByteSource& stream, std::ostream& out, StreamView view);
 
-/// The approximate value an operand stands for, for the values whose event
-/// keeps only a rounded function of them.
-int stands_for(EventKind kind, int operand);
+/// The values that an operand stands for: those of the value's whole range
+/// (attack, decay1 and release 0 to 31, decay2 0 to 44, sustain 0 to 127)
+/// whose operand it is. Operands may take any byte, so the range may be empty
+/// (`lowest > highest`): a release operand that is not a multiple of 8, say.
+struct OperandValues {
+  int lowest;
+  int highest;
+};
+OperandValues values_of(EventKind kind, int operand);
 
 /// "m:ss.cc" for a number of frames at 60 frames a second.
 std::string duration(uint64_t frames);
