@@ -35,7 +35,10 @@ constexpr const char* kUsage =
     "       convrt-dump --log FILE        list a register log, command by command\n"
     "       convrt-dump --raw-log IN OUT  write a log's commands alone (a GYMX header\n"
     "                                     dropped, packed commands inflated) for convrt\n"
-    "       convrt-dump --help | --version\n";
+    "       convrt-dump --help | --version\n"
+    "A FILE of - is standard input, and -- ends the options. OUT is made in full\n"
+    "first, so a failure leaves it as it was; - and /dev/stdout write to standard\n"
+    "output.\n";
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "convrt-dump: %s\n%s", what.c_str(), kUsage);
