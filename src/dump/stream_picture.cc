@@ -176,7 +176,8 @@ void StreamPicture::add_note(int channel, uint64_t from, uint64_t to, int period
   const auto row = columns_.begin() + static_cast<std::ptrdiff_t>((channel - 1) * kColumns);
   for (uint64_t column = from >> shift_; column <= (to - 1) >> shift_; ++column) {
     const uint64_t start = std::max(from, column << shift_);
-    const uint64_t length = std::min(to - start, (column << shift_) + frames_per_column() - start);
+    const uint64_t left_in_column = frames_per_column() - (start - (column << shift_));
+    const uint64_t length = std::min(to - start, left_in_column);
     row[static_cast<std::ptrdiff_t>(column)].merge(Column{length, period, level});
   }
 }

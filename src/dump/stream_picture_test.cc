@@ -89,6 +89,10 @@ TEST(StreamPicture, WhatFallsWithinAPixelIsMerged) {
        {{3, k2To37 / 2, k2To37, 600, 31}},
        k2To37 + 5,
        "730.00+650.00 #4363d8 1.00"},
+      {"a note to the last frame a count can hold",
+       {{4, 0, UINT64_MAX, 600, 31}},
+       UINT64_MAX,
+       "80.00+1300.00 #f58231 1.00"},
       {"a note past the stream's end widens it", {{3, 0, 100, 600, 31}}, 50, "80.00+1300.00 #4363d8 1.00"},
   };
   for (const Case& c : cases) {
@@ -108,6 +112,7 @@ TEST(StreamPicture, TimeAxisOfAnyLength) {
       {3600 * 60, 13, "1:00:00"},
       {k2To37, 13, "589824:00:00"},  // ticks every 49152 hours
       {k2To37 * 1024, 13, "603979776:00:00"},
+      {UINT64_MAX, 13, "79164837199872:00:00"},
   };
   for (const Case& c : cases) {
     const std::string svg = picture({{1, 0, c.frames / 3, 700, 20}}, c.frames);
