@@ -40,7 +40,7 @@ fuzz:
 	cp fuzz/seeds/* $(FUZZ_BUILD)/corpus/ && cp fuzz/seeds/* $(FUZZ_BUILD)/dump-corpus/
 	$(FUZZ_BUILD)/convert_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/dump_fuzzer -max_total_time=$(DUMP_FUZZ_SECONDS) -print_final_stats=1 \
+	$(FUZZ_BUILD)/dump_fuzzer -max_total_time=$(DUMP_FUZZ_SECONDS) -max_len=1048576 -print_final_stats=1 \
 	  $(FUZZ_BUILD)/dump-corpus
 
 PREFIX ?= /usr/local

@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     convrt::dump::read_stream(source, out, view);
   }
   {
+    convrt::MemorySource source(bytes, 1 + size % 7);
     std::ostringstream svg;
-    convrt::dump::draw_stream([&] { return std::make_unique<convrt::MemorySource>(bytes); }, svg);
+    convrt::dump::draw_stream(source, svg);
   }
   // A log, and the same bytes behind a header announcing packed commands.
   std::vector<uint8_t> packed(428, 0);

@@ -1,23 +1,39 @@
 #include "dump/event_stream.h"
 
+#include <algorithm>
+
 namespace convrt {
 
 std::optional<uint8_t> EventStreamReader::take() {
   if (ended_) {
     return std::nullopt;
   }
-  const uint8_t byte = input_->next();
-  if (input_->exhausted()) {
+  const uint8_t byte = input_.next();
+  if (input_.exhausted()) {
     ended_ = true;
     return std::nullopt;
   }
-  ++position_;
   return byte;
+}
+
+uint64_t EventStreamReader::skip_idle_markers() {
+  uint64_t count = 0;
+  while (!ended_ && input_.peek() == kIdleMarker) {
+    const uint8_t* const start = input_.cursor();
+    const uint8_t* const end = start + input_.buffered();
+    const uint8_t* const other = std::find_if(start, end, [](uint8_t byte) { return byte != kIdleMarker; });
+    input_.advance(static_cast<size_t>(other - start));
+    count += static_cast<uint64_t>(other - start);
+  }
+  if (count > 0) {
+    in_record_ = false;
+  }
+  return count;
 }
 
 bool EventStreamReader::read_preamble() {
   for (int i = 0; i < kPreambleSize; ++i) {
-    const size_t at = position_;
+    const size_t at = offset();
     const std::optional<uint8_t> byte = take();
     if (!byte) {
       fail("the stream ends inside its five-byte preamble", at);
@@ -38,7 +54,7 @@ std::optional<StreamItem> EventStreamReader::fail(const std::string& what, size_
 }
 
 std::optional<StreamItem> EventStreamReader::next() {
-  const size_t at = position_;
+  const size_t at = offset();
   const std::optional<uint8_t> byte = take();
   if (!byte) {
     return std::nullopt;

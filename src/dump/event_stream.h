@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,24 +32,27 @@ struct StreamItem {
 /// stream can only be read from its start: operands may take any value.
 class EventStreamReader {
  public:
-  explicit EventStreamReader(ByteSource& stream) : input_(std::make_unique<ByteReader>(stream)) {}
+  explicit EventStreamReader(ByteSource& stream) : input_(stream) {}
 
   /// Checks the preamble; false (with `error`) when it is missing.
   bool read_preamble();
   /// The next item, or nothing at the end of the stream or at a fault, which
   /// `error` then describes (with the offset of the bad byte).
   std::optional<StreamItem> next();
+  /// Takes the idle markers that come next, all at once, and returns how
+  /// many: a long silence is then read a block at a time, not an item at a
+  /// time.
+  uint64_t skip_idle_markers();
 
   [[nodiscard]] const std::string& error() const { return error_; }
-  [[nodiscard]] size_t offset() const { return position_; }
+  [[nodiscard]] size_t offset() const { return input_.position(); }
 
  private:
   std::optional<StreamItem> fail(const std::string& what, size_t at);
   /// The next byte, or nothing at the end.
   std::optional<uint8_t> take();
 
-  std::unique_ptr<ByteReader> input_;
-  size_t position_ = 0;
+  ByteReader input_;
   bool ended_ = false;
   bool in_record_ = false;
   std::string error_;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/memory_stream.h"
 #include "support/fixtures.h"
+#include "support/memory_stream.h"
 
 namespace convrt {
 namespace {
@@ -57,6 +57,44 @@ TEST(EventStream, ByteSequencesAndTheirEvents) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_all(c.bytes), c.read) << c.bytes;
+  }
+}
+
+TEST(EventStream, RunsOfIdleMarkersTakenAtOnce) {
+  struct Case {
+    const char* bytes;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"0000000000", "end@5"},
+      {"0000000000 3F", "idle*1 end@6"},
+      {"0000000000 3F3F3F3F3F3F3F 20 3F3F 41",
+       "idle*7 frame@12 idle*2 event code 65 outside a frame record at offset 15"},
+      {"0000000000 20 003F 3F 00", "frame@5 event@6 idle*1 event code 0 outside a frame record at offset 9"},
+      {"0000000000 20 1E 3F", "frame@5 code byte 30 never occurs at offset 6"},
+  };
+  for (const size_t chunk : {size_t{1}, size_t{3}, kBlockSize}) {
+    for (const Case& c : cases) {
+      const std::vector<uint8_t> bytes = testing::hex(c.bytes);
+      MemorySource source(bytes, chunk);
+      EventStreamReader reader(source);
+      ASSERT_TRUE(reader.read_preamble());
+      std::string out;
+      while (true) {
+        if (const uint64_t idle = reader.skip_idle_markers()) {
+          out += "idle*" + std::to_string(idle) + " ";
+        }
+        const auto item = reader.next();
+        if (!item) {
+          break;
+        }
+        out += std::string(item->kind == StreamItem::kFrameMarker ? "frame@" : "event@") +
+               std::to_string(item->offset) + " ";
+      }
+      EXPECT_EQ(out + (reader.error().empty() ? "end@" + std::to_string(reader.offset()) : reader.error()),
+                c.read)
+          << c.bytes << " in blocks of " << chunk;
+    }
   }
 }
 
