@@ -25,6 +25,7 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target measure make_bench_log convrt
 	-cmake --build $(BUILD) -j $(JOBS) --target frame_bench && $(BUILD)/frame_bench
 	bash bench/run.sh $(BUILD)
+	bash bench/picture.sh $(BUILD)
 
 # Builds the fuzz targets with clang and runs each from the seeds: the
 # converter for FUZZ_SECONDS, the inspector for DUMP_FUZZ_SECONDS.

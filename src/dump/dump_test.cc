@@ -259,6 +259,12 @@ TEST_F(DumpTest, PictureOfASong) {
   EXPECT_NE(text.find("channel 5"), std::string::npos);
   EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 500);
   EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+  // From a pipe, read once, the same picture.
+  const std::vector<uint8_t> stream = read_file(dir / "song.bin");
+  const testing::Run piped = testing::run_program_at(
+      CONVRT_DUMP_BINARY, dir.path(), std::string(stream.begin(), stream.end()), {"--svg", "piped.svg", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(read_file(dir / "piped.svg"), svg);
 }
 
 TEST_F(DumpTest, Arguments) {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,8 +141,7 @@ int run(const std::vector<std::string>& args) {
       sink.close();
     } else {
       std::ofstream svg(result.temporary_path());
-      const std::string fault =
-          convrt::dump::draw_stream([&] { return std::make_unique<convrt::dump::FileSource>(in); }, svg);
+      const std::string fault = convrt::dump::draw_stream(source, svg);
       svg.close();
       if (!fault.empty()) {
         throw DumpError(source.name() + ": malformed stream: " + fault);

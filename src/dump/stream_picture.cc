@@ -310,8 +310,4 @@ std::string draw_stream(ByteSource& stream, std::ostream& svg) {
   return error;
 }
 
-std::string draw_stream(const std::function<std::unique_ptr<ByteSource>()>& open, std::ostream& svg) {
-  return draw_stream(*open(), svg);
-}
-
 }  // namespace convrt::dump

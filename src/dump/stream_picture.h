@@ -3,8 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,9 +69,6 @@ class StreamPicture {
 /// `kMaxPictureBytes`. Returns the stream's fault (nothing is written then),
 /// or an empty text.
 std::string draw_stream(ByteSource& stream, std::ostream& svg);
-
-/// The same, on the source `open` gives.
-std::string draw_stream(const std::function<std::unique_ptr<ByteSource>()>& open, std::ostream& svg);
 
 }  // namespace convrt::dump
 
