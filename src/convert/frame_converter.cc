@@ -1,7 +1,5 @@
 #include "convert/frame_converter.h"
 
-#include <bit>
-
 #include "convert/event_encoder.h"
 #include "convert/event_format.h"
 #include "convert/parameter_extractor.h"
@@ -10,31 +8,44 @@
 namespace convrt {
 
 void FrameConverter::step(ConverterState& state, ByteWriter& output) {
-  const uint32_t candidates = stale_.channels() | decay2_over_limit_;
-  if (candidates == 0) {
+  StaleSet stale = stale_;
+  stale |= decay2_over_limit_;
+  stale_ = StaleSet();
+  if (stale.empty()) {
     EventEncoder::count_unchanged(state, output);
     return;
   }
-  const uint32_t derive =
-      stale_.channels(StaleSet::kEnvelope) | stale_.channels(StaleSet::kPeriod) | decay2_over_limit_;
-  for (uint32_t left = derive; left != 0; left &= left - 1) {
-    const int c = std::countr_zero(left) + 1;
-    const uint32_t bit = 1U << (c - 1);
+  stale.for_each_channel([&](int c, uint32_t values) {
     const RegisterBank& bank = bank_of(state, c);
-    if (stale_.has(StaleSet::kEnvelope, c)) {
-      ParameterExtractor::extract_channel(bank, channel_in_port(c), state.scratch[c], extracted_[c]);
-      decay2_over_limit_ = (decay2_over_limit_ & ~bit) | (extracted_[c].decay2 > kDecay2Limit ? bit : 0);
-    }
-    if (stale_.has(StaleSet::kPeriod, c)) {
-      raw_period_[c] =
-          static_cast<int16_t>(PeriodCalculator::raw_period(bank, channel_in_port(c), state.scratch[c]));
-    }
+    const int k = channel_in_port(c);
     ChannelParams& current = state.current[c];
-    current = extracted_[c];
-    current.period = static_cast<int16_t>(PeriodCalculator::smooth(raw_period_[c], state.previous[c].period));
-  }
-  stale_ = StaleSet();
-  EventEncoder::encode(state, output, candidates);
+    if (values & 1U << static_cast<int>(EventKind::kPeriod)) {
+      const int raw = PeriodCalculator::raw_period(bank, k, state.scratch[c]);
+      current.period = static_cast<int16_t>(PeriodCalculator::smooth(raw, state.previous[c].period));
+    }
+    if ((values & StaleSet::kEnvelopeValues) == 0) {
+      return;
+    }
+    if ((values & StaleSet::kEnvelopeValues) == StaleSet::kEnvelopeValues) {
+      // All six, as after an algorithm write: the algorithm is read again.
+      ParameterExtractor::extract_channel(bank, k, state.scratch[c], current);
+    } else {
+      for (const EventKind kind : kOperatorValues) {
+        if (values & 1U << static_cast<int>(kind)) {
+          current.*kValueFields[static_cast<int>(kind)] =
+              ParameterExtractor::extract_value(kind, bank, k, state.scratch[c].algorithm);
+        }
+      }
+    }
+    if (values & 1U << static_cast<int>(EventKind::kDecay2)) {
+      const StaleSet decay2 = StaleSet::of(EventKind::kDecay2, c);
+      decay2_over_limit_.remove(decay2);
+      if (current.decay2 > kDecay2Limit) {
+        decay2_over_limit_ |= decay2;
+      }
+    }
+  });
+  EventEncoder::encode(state, output, stale);
 }
 
 }  // namespace convrt
