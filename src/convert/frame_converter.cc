@@ -7,6 +7,12 @@
 
 namespace convrt {
 
+namespace {
+
+constexpr uint32_t bit(EventKind kind) { return 1U << static_cast<int>(kind); }
+
+}  // namespace
+
 void FrameConverter::step(ConverterState& state, ByteWriter& output) {
   StaleSet stale = stale_;
   stale |= decay2_over_limit_;
@@ -15,37 +21,50 @@ void FrameConverter::step(ConverterState& state, ByteWriter& output) {
     EventEncoder::count_unchanged(state, output);
     return;
   }
+  // Derive the stale values and keep those that differ from the ones last
+  // written: the encoder needs to look at nothing else.
+  StaleSet differ;
   stale.for_each_channel([&](int c, uint32_t values) {
     const RegisterBank& bank = bank_of(state, c);
     const int k = channel_in_port(c);
     ChannelParams& current = state.current[c];
-    if (values & 1U << static_cast<int>(EventKind::kPeriod)) {
+    const ChannelParams& previous = state.previous[c];
+    uint32_t differs = 0;
+    if (values & bit(EventKind::kPeriod)) {
       const int raw = PeriodCalculator::raw_period(bank, k, state.scratch[c]);
-      current.period = static_cast<int16_t>(PeriodCalculator::smooth(raw, state.previous[c].period));
+      current.period = static_cast<int16_t>(PeriodCalculator::smooth(raw, previous.period));
+      differs |= current.period != previous.period ? bit(EventKind::kPeriod) : 0;
     }
-    if ((values & StaleSet::kEnvelopeValues) == 0) {
-      return;
+    if (values & bit(EventKind::kKey)) {
+      differs |= state.key[c] != state.key_previous[c] ? bit(EventKind::kKey) : 0;
     }
-    if ((values & StaleSet::kEnvelopeValues) == StaleSet::kEnvelopeValues) {
-      // All six, as after an algorithm write: the algorithm is read again.
-      ParameterExtractor::extract_channel(bank, k, state.scratch[c], current);
-    } else {
+    if ((values & StaleSet::kEnvelopeValues) != 0) {
+      if ((values & StaleSet::kEnvelopeValues) == StaleSet::kEnvelopeValues) {
+        // All six, as after an algorithm write: the algorithm is read again.
+        ParameterExtractor::extract_channel(bank, k, state.scratch[c], current);
+      }
       for (const EventKind kind : kOperatorValues) {
-        if (values & 1U << static_cast<int>(kind)) {
-          current.*kValueFields[static_cast<int>(kind)] =
-              ParameterExtractor::extract_value(kind, bank, k, state.scratch[c].algorithm);
+        if (values & bit(kind)) {
+          int16_t& value = current.*kValueFields[static_cast<int>(kind)];
+          if ((values & StaleSet::kEnvelopeValues) != StaleSet::kEnvelopeValues) {
+            value = ParameterExtractor::extract_value(kind, bank, k, state.scratch[c].algorithm);
+          }
+          differs |= value != previous.*kValueFields[static_cast<int>(kind)] ? bit(kind) : 0;
         }
       }
-    }
-    if (values & 1U << static_cast<int>(EventKind::kDecay2)) {
-      const StaleSet decay2 = StaleSet::of(EventKind::kDecay2, c);
-      decay2_over_limit_.remove(decay2);
-      if (current.decay2 > kDecay2Limit) {
-        decay2_over_limit_ |= decay2;
+      if (values & bit(EventKind::kDecay2)) {
+        const StaleSet decay2 = StaleSet::of(EventKind::kDecay2, c);
+        decay2_over_limit_.remove(decay2);
+        decay2_over_limit_ |= decay2.only_if(current.decay2 > kDecay2Limit);
       }
     }
+    differ |= StaleSet::of_values(c, differs);
   });
-  EventEncoder::encode(state, output, stale);
+  if (differ.empty()) {
+    EventEncoder::count_unchanged(state, output);
+    return;
+  }
+  EventEncoder::encode(state, output, differ);
 }
 
 }  // namespace convrt

@@ -21,8 +21,12 @@ class StaleSet {
   static constexpr StaleSet of(EventKind kind, int c) {
     return StaleSet(uint64_t{1} << bit_of(c, static_cast<int>(kind)));
   }
+  /// The values of channel `c` in `values`, bit `EventKind`.
+  static constexpr StaleSet of_values(int c, uint32_t values) {
+    return StaleSet(uint64_t{values} << bit_of(c, 0));
+  }
   /// The six values that come from channel `c`'s operators.
-  static constexpr StaleSet envelope(int c) { return StaleSet(uint64_t{kEnvelopeValues} << bit_of(c, 0)); }
+  static constexpr StaleSet envelope(int c) { return of_values(c, kEnvelopeValues); }
   /// Every value of every converted channel: nothing has been derived yet.
   static constexpr StaleSet all() { return StaleSet((uint64_t{1} << (kConvertedChannels * kStride)) - 1); }
 
@@ -31,6 +35,10 @@ class StaleSet {
     return *this;
   }
   constexpr void remove(StaleSet other) { bits_ &= ~other.bits_; }
+  /// This set if `condition` holds, else the empty set; without a branch.
+  [[nodiscard]] constexpr StaleSet only_if(bool condition) const {
+    return StaleSet(bits_ & (uint64_t{0} - uint64_t{condition}));
+  }
   [[nodiscard]] constexpr bool has(EventKind kind, int c) const { return (bits_ & of(kind, c).bits_) != 0; }
   /// The values of channel `c`, bit `EventKind`.
   [[nodiscard]] constexpr uint32_t values(int c) const {

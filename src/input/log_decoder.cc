@@ -1,5 +1,9 @@
 #include "input/log_decoder.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "convert/frame_converter.h"
 #include "convert/register_effects.h"
 #include "input/chip_registers.h"
@@ -61,6 +65,20 @@ static_assert(kRegisterEffects[0][kModeRegister].stale.empty() &&
 static_assert(kRegisterEffects[0][kSampleRegister].stale.empty() &&
               kRegisterEffects[0][kSampleRegister].mask == 0xFF);
 
+inline uint64_t load8(const uint8_t* p) {
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes;
+}
+/// Eight bytes in memory order as one number, to compare command heads.
+constexpr uint64_t bytes8(std::array<uint8_t, 8> bytes) { return std::bit_cast<uint64_t>(bytes); }
+constexpr uint64_t kThreeHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF});
+constexpr uint64_t kThreeSamples =
+    bytes8({kWritePort0, kSampleRegister, 0, kWritePort0, kSampleRegister, 0, kWritePort0, kSampleRegister});
+constexpr uint64_t kTwoHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0});
+constexpr uint64_t kModeThenSample =
+    bytes8({kWritePort0, kModeRegister, 0, kWritePort0, kSampleRegister, 0, 0, 0});
+
 /// The decoder's state for one log: the banks written through a port number,
 /// with a third one for commands that write no register.
 class Decoder {
@@ -112,6 +130,22 @@ class Decoder {
   const uint8_t* skip_samples(const uint8_t* p, const uint8_t* limit) {
     const uint8_t* last_sample = p;
     p += 3;
+    // Eight bytes at a time while they hold three sample writes or a mode
+    // write and a sample write; the reads stay within the buffer because
+    // `limit` is two bytes short of its end.
+    while (limit - p > 6) {
+      const uint64_t bytes = load8(p);
+      if ((bytes & kThreeHeads) == kThreeSamples) {
+        last_sample = p + 6;
+        p += 9;
+      } else if ((bytes & kTwoHeads) == kModeThenSample) {
+        state_.bank0[kModeRegister] = p[2];
+        last_sample = p + 3;
+        p += 6;
+      } else {
+        break;
+      }
+    }
     while (p < limit) {
       const unsigned head = command_head(p);
       if (head == command_head(kWritePort0, kSampleRegister)) {
