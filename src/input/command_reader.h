@@ -139,17 +139,12 @@ class CommandReader {
   template <typename Bytes>
   static void take(Bytes& bytes, Command& command) {
     command.code = bytes.next();
-    switch (command.code) {
-      case kWritePort0:
-      case kWritePort1:
-        command.reg = bytes.next();
-        command.value = bytes.next();
-        break;
-      case kWritePsg:
-        command.value = bytes.next();
-        break;
-      default:
-        break;
+    const int operands = kCommandShapes[command.code].length - 1;
+    if (operands == 2) {
+      command.reg = bytes.next();
+    }
+    if (operands >= 1) {
+      command.value = bytes.next();
     }
   }
 
