@@ -65,6 +65,7 @@ static_assert(kRegisterEffects[0][kModeRegister].stale.empty() &&
 static_assert(kRegisterEffects[0][kSampleRegister].stale.empty() &&
               kRegisterEffects[0][kSampleRegister].mask == 0xFF);
 
+/// The eight bytes at `p`, which may lie anywhere in the block.
 inline uint64_t load8(const uint8_t* p) {
   uint64_t bytes = 0;
   std::memcpy(&bytes, p, sizeof bytes);
