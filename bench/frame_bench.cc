@@ -53,8 +53,8 @@ void frame_step(benchmark::State& bench) {
       PeriodCalculator::compute_periods(state);
       EventEncoder::encode(state, output);
     } else {
-      StaleSet written = StaleSet::of(StaleSet::kEnvelope, c);
-      written |= StaleSet::of(StaleSet::kKey, c);
+      StaleSet written = StaleSet::of(EventKind::kLevel, c);
+      written |= StaleSet::of(EventKind::kKey, c);
       frames.mark_written(written);
       frames.step(state, output);
     }

@@ -1,62 +1,76 @@
 #!/usr/bin/env bash
-# The converter beside `cat` on generated logs: size, frames, throughput, wall
-# time, instructions per byte (with valgrind) and peak memory.
+# The converter beside `cat` and beside the read floor (read() and touch every
+# byte) on generated logs. Runs are paired and interleaved (convrt, cat,
+# floor, convrt, cat, floor, ...) so that a machine whose speed swings meets
+# all three alike; each ratio is taken within one round, and the median of
+# the rounds is printed with its spread (lowest to highest). Instructions per
+# byte come from valgrind (callgrind counts them the same on every run), peak
+# memory from the kernel.
+#   BENCH_ROUNDS=n  rounds per log (default 11)
+#   BENCH_HUGE=1    adds a 1 GB drums log
+#   BENCH_LOG=FILE  adds any log of your own
 set -euo pipefail
 build=${1:-build}
 work=$build/bench-data
 mkdir -p "$work"
 measure=$build/measure
+rounds=${BENCH_ROUNDS:-11}
 
-# name size kind
+# name size kind; music has the proportions of real game music, drums and
+# plain are the extremes.
 logs=(
-  "drums-1MB 1000000 drums"
-  "plain-1MB 1000000 plain"
-  "plain-10MB 10000000 plain"
+  "music-100MB 100000000 music"
   "drums-100MB 100000000 drums"
-  "mix-100MB 100000000 mix"
+  "plain-10MB 10000000 plain"
+  "music-1MB 1000000 music"
 )
 [ "${BENCH_HUGE:-0}" = 1 ] && logs+=("drums-1GB 1000000000 drums")
+[ -n "${BENCH_LOG:-}" ] && logs+=("$(basename "$BENCH_LOG") 0 file")
 
-best() {  # the best of three runs: "seconds rss"
-  local best_s="" best_r=0
-  for _ in 1 2 3; do
-    read -r s r < <("$@")
-    if [ -z "$best_s" ] || awk "BEGIN{exit !($s < $best_s)}"; then best_s=$s; fi
-    [ "$r" -gt "$best_r" ] && best_r=$r
-  done
-  echo "$best_s $best_r"
-}
+median() { sort -g | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'; }
+spread() { sort -g | awk 'NR==1{lo=$1} {hi=$1} END{printf "%.2f-%.2f", lo, hi}'; }
 
-printf '%-12s %10s %8s %9s %8s %9s %8s %9s %8s\n' log bytes frames "MB/s" seconds "cat MB/s" "cat s" "instr/B" "peak KiB"
+printf '%-16s %10s %8s %8s %8s %8s %13s %8s %13s %8s %8s\n' log bytes frames "convrt s" "cat s" "/cat" "spread" "/floor" "spread" "instr/B" "peak KiB"
 for entry in "${logs[@]}"; do
   read -r name size kind <<<"$entry"
-  log=$work/$name.gym
-  if [ ! -f "$log" ]; then
-    if [ "$kind" = mix ]; then
-      # Real archives: most bytes are in logs with sampled drums.
-      "$build/make_bench_log" "$work/mix-a.gym" $((size * 3 / 4)) drums 7
-      "$build/make_bench_log" "$work/mix-b.gym" $((size / 4)) plain 8
-      cat "$work/mix-a.gym" "$work/mix-b.gym" > "$log"
-      rm -f "$work/mix-a.gym" "$work/mix-b.gym"
-    else
+  if [ "$kind" = file ]; then
+    log=$BENCH_LOG
+    size=$(stat -c %s "$log")
+    frames=$("$build/make_bench_log" --count "$log")
+  else
+    log=$work/$name.gym
+    if [ ! -f "$log" ]; then
       "$build/make_bench_log" "$log" "$size" "$kind"
+      "$build/make_bench_log" --count "$log" > "$log.frames"
     fi
-    "$build/make_bench_log" --count "$log" > "$log.frames"
+    [ -f "$log.frames" ] || "$build/make_bench_log" --count "$log" > "$log.frames"
+    frames=$(cat "$log.frames")
   fi
   printf '%s\n%s\n' "$log" "$work/$name.bin" > "$work/names"
-  read -r conv_s rss < <(best "$measure" "$work/names" /dev/null "$build/convrt")
-  read -r cat_s _ < <(best "$measure" "$log" "$work/copy" cat)
-  [ -f "$log.frames" ] || "$build/make_bench_log" --count "$log" > "$log.frames"
-  frames=$(cat "$log.frames")
+  : > "$work/rounds"
+  rss=0
+  for _ in $(seq "$rounds"); do
+    read -r conv_s conv_rss < <("$measure" "$work/names" /dev/null "$build/convrt")
+    read -r cat_s _ < <("$measure" "$log" "$work/copy" cat)
+    read -r floor_s _ < <("$measure" "$log" /dev/null "$build/read_floor")
+    [ "$conv_rss" -gt "$rss" ] && rss=$conv_rss
+    echo "$conv_s $cat_s $floor_s" >> "$work/rounds"
+  done
+  conv_med=$(awk '{print $1}' "$work/rounds" | median)
+  cat_med=$(awk '{print $2}' "$work/rounds" | median)
+  cat_ratio=$(awk '{print $1 / $2}' "$work/rounds" | median)
+  cat_spread=$(awk '{print $1 / $2}' "$work/rounds" | spread)
+  floor_ratio=$(awk '{print $1 / $3}' "$work/rounds" | median)
+  floor_spread=$(awk '{print $1 / $3}' "$work/rounds" | spread)
   ipb=-
   if command -v valgrind >/dev/null && [ "$size" -le 100000000 ]; then
     refs=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/convrt" < "$work/names" 2>&1 >/dev/null |
       sed -n 's/.*refs: *//p' | tr -d ,)
     ipb=$(awk "BEGIN{printf \"%.2f\", $refs / $size}")
   fi
-  mb=$(awk "BEGIN{printf \"%.0f\", $size / 1e6 / $conv_s}")
-  cat_mb=$(awk "BEGIN{printf \"%.0f\", $size / 1e6 / $cat_s}")
-  printf '%-12s %10d %8d %9s %8.3f %9s %8.3f %9s %8d\n' "$name" "$size" "$frames" "$mb" "$conv_s" "$cat_mb" "$cat_s" "$ipb" "$rss"
+  printf '%-16s %10d %8d %8.3f %8.3f %8.2f %13s %8.2f %13s %8s %8d\n' "$name" "$size" "$frames" "$conv_med" \
+    "$cat_med" "$cat_ratio" "$cat_spread" "$floor_ratio" "$floor_spread" "$ipb" "$rss"
   rm -f "$work/copy" "$work/$name.bin"
 done
-echo "(frames: the frame steps the converter runs, the implicit last one included; BENCH_HUGE=1 adds a 1 GB log)"
+echo "(medians of $rounds rounds; /cat and /floor: convrt's wall time over cat's (copying to the same disk)"
+echo " and over the read floor's in the same round; frames: the frame steps the converter runs)"

@@ -36,8 +36,9 @@ TEST(Equivalence, MaskedRatesAreTheRegistersOfTheRule) {
   }
 }
 
-// Every register, every value: a write the map calls harmless to a channel
-// never changes what the channel derives, on a few different backgrounds.
+// Every register, every value: a write never changes a value of a channel
+// that the map does not mark stale, on a few different backgrounds, and only
+// a write that marks all six operator values changes the algorithm.
 TEST(Equivalence, RegisterMapNamesEverythingAChannelReads) {
   for (uint32_t seed = 0; seed < 3; ++seed) {
     ConverterState base;
@@ -58,19 +59,15 @@ TEST(Equivalence, RegisterMapNamesEverythingAChannelReads) {
           ParameterExtractor::extract(changed);
           PeriodCalculator::compute_periods(changed);
           for (int c = 1; c <= kConvertedChannels; ++c) {
-            ChannelParams a = changed.current[c];
-            ChannelParams b = derived_base.current[c];
-            if (!effect.stale.has(StaleSet::kEnvelope, c)) {
-              ASSERT_EQ(a.level, b.level) << port << " " << reg << " " << value << " ch " << c;
-              ASSERT_EQ(a.attack, b.attack);
-              ASSERT_EQ(a.decay1, b.decay1);
-              ASSERT_EQ(a.decay2, b.decay2);
-              ASSERT_EQ(a.sustain, b.sustain);
-              ASSERT_EQ(a.release, b.release);
-              ASSERT_EQ(changed.scratch[c].algorithm, derived_base.scratch[c].algorithm);
+            for (int kind = 0; kind < kEventKinds - 1; ++kind) {
+              if (!effect.stale.has(static_cast<EventKind>(kind), c)) {
+                ASSERT_EQ(changed.current[c].*kValueFields[kind], derived_base.current[c].*kValueFields[kind])
+                    << port << " " << reg << " " << value << " ch " << c << " " << kEventNames[kind];
+              }
             }
-            if (!effect.stale.has(StaleSet::kPeriod, c)) {
-              ASSERT_EQ(a.period, b.period) << port << " " << reg << " " << value << " ch " << c;
+            if (effect.stale.values(c) != StaleSet::kEnvelopeValues) {  // all six: an algorithm write
+              ASSERT_EQ(changed.scratch[c].algorithm, derived_base.scratch[c].algorithm)
+                  << port << " " << reg << " " << value << " ch " << c;
             }
           }
         }

@@ -287,7 +287,7 @@ TEST_F(ProgramTest, MemoryStaysSmallWhateverTheLogSize) {
   const testing::Run run = run_program(dir.path(), "big.gym\nout.bin\n", {}, {}, [&](int pid) {
     std::FILE* out = std::fopen(fifo.c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    tools::write_bench_log(out, 64'000'000, true);
+    tools::write_bench_log(out, 64'000'000, tools::BenchKind::kDrums);
     std::fflush(out);
     peak_kib = high_water_kib(pid);
     std::fclose(out);

@@ -7,15 +7,24 @@
 
 namespace convrt::tools {
 
-/// Writes a realistic log of about `size` bytes, the same for the same
-/// arguments: a header, instrument set-ups on all six channels and every
-/// algorithm, notes with key on and off every few frames, frequency slides,
-/// PSG writes, and with `drums` sampled drums (long runs of register 0x2A
-/// writes, one per sample). Written in pieces, so any size fits in memory.
-void write_bench_log(std::FILE* out, uint64_t size, bool drums, uint32_t seed = 1);
+/// The kinds of generated log. `kPlain` and `kDrums` are the extremes: notes
+/// on six channels with key on and off every few frames and frequency slides,
+/// with `kDrums` also long runs of sample writes (register 0x2A) in a third
+/// of the frames. `kMusic` has the proportions of real game music: see
+/// `bench_log.cc` and the README.
+enum class BenchKind : uint8_t { kPlain, kDrums, kMusic };
 
-/// The same log in memory, for the micro-benchmarks.
-std::vector<uint8_t> bench_log(uint64_t size, bool drums, uint32_t seed = 1);
+/// Writes a log of about `size` bytes, the same for the same arguments: a
+/// header, instrument set-ups on all six channels and every algorithm, then
+/// frames of `kind`. Written in pieces, so any size fits in memory.
+void write_bench_log(std::FILE* out, uint64_t size, BenchKind kind, uint32_t seed = 1);
+
+/// The same log in memory, for the micro-benchmarks and tests.
+std::vector<uint8_t> bench_log(uint64_t size, BenchKind kind, uint32_t seed = 1);
+/// A `kDrums` or `kPlain` log.
+inline std::vector<uint8_t> bench_log(uint64_t size, bool drums, uint32_t seed = 1) {
+  return bench_log(size, drums ? BenchKind::kDrums : BenchKind::kPlain, seed);
+}
 
 }  // namespace convrt::tools
 

@@ -1,6 +1,7 @@
 #ifndef CONVRT_CONVERT_EVENT_ENCODER_H_
 #define CONVRT_CONVERT_EVENT_ENCODER_H_
 
+#include "convert/stale_set.h"
 #include "state/converter_state.h"
 #include "stream/byte_stream.h"
 
@@ -15,11 +16,11 @@ struct EventEncoder {
   /// Compares the eight values of channels 1 to 5 with the ones last written,
   /// writes the frame's bytes and updates `previous`, `key_previous` and
   /// `idle_frames`.
-  static void encode(ConverterState& state, ByteWriter& output) { encode(state, output, 0x1F); }
+  static void encode(ConverterState& state, ByteWriter& output) { encode(state, output, StaleSet::all()); }
 
-  /// The same, when only the channels of `channels` (bit c − 1) can differ
-  /// from what was last written: the others are neither compared nor copied.
-  static void encode(ConverterState& state, ByteWriter& output, uint32_t channels);
+  /// The same, when only the values of `stale` can differ from what was last
+  /// written: the others are neither compared nor copied.
+  static void encode(ConverterState& state, ByteWriter& output, StaleSet stale);
 
   /// An unchanged frame: one more idle frame, and an idle marker for 31.
   static void count_unchanged(ConverterState& state, ByteWriter& output);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "state/converter_state.h"
 #include "state/numeric.h"
 
 namespace convrt {
@@ -21,6 +22,16 @@ inline constexpr int kDecay2Limit = 44;
 /// What an event sets, in the order the events of one channel are written.
 enum class EventKind : uint8_t { kPeriod, kLevel, kAttack, kDecay1, kDecay2, kSustain, kRelease, kKey };
 inline constexpr int kEventKinds = 8;
+
+/// The six values that come from a channel's operators.
+inline constexpr std::array<EventKind, 6> kOperatorValues = {EventKind::kLevel,   EventKind::kAttack,
+                                                             EventKind::kDecay1,  EventKind::kDecay2,
+                                                             EventKind::kSustain, EventKind::kRelease};
+
+/// The field of `ChannelParams` that holds each kind but the key.
+inline constexpr std::array<int16_t ChannelParams::*, kEventKinds - 1> kValueFields = {
+    &ChannelParams::period, &ChannelParams::level,   &ChannelParams::attack, &ChannelParams::decay1,
+    &ChannelParams::decay2, &ChannelParams::sustain, &ChannelParams::release};
 
 inline constexpr std::array<std::string_view, kEventKinds> kEventNames = {
     "period", "level", "attack", "decay1", "decay2", "sustain", "release", "key"};

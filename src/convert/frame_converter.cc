@@ -1,7 +1,5 @@
 #include "convert/frame_converter.h"
 
-#include <bit>
-
 #include "convert/event_encoder.h"
 #include "convert/event_format.h"
 #include "convert/parameter_extractor.h"
@@ -9,32 +7,64 @@
 
 namespace convrt {
 
+namespace {
+
+constexpr uint32_t bit(EventKind kind) { return 1U << static_cast<int>(kind); }
+
+}  // namespace
+
 void FrameConverter::step(ConverterState& state, ByteWriter& output) {
-  const uint32_t candidates = stale_.channels() | decay2_over_limit_;
-  if (candidates == 0) {
+  StaleSet stale = stale_;
+  stale |= decay2_over_limit_;
+  stale_ = StaleSet();
+  if (stale.empty()) {
     EventEncoder::count_unchanged(state, output);
     return;
   }
-  const uint32_t derive =
-      stale_.channels(StaleSet::kEnvelope) | stale_.channels(StaleSet::kPeriod) | decay2_over_limit_;
-  for (uint32_t left = derive; left != 0; left &= left - 1) {
-    const int c = std::countr_zero(left) + 1;
-    const uint32_t bit = 1U << (c - 1);
+  // Derive the stale values and keep those that differ from the ones last
+  // written: the encoder needs to look at nothing else.
+  StaleSet differ;
+  stale.for_each_channel([&](int c, uint32_t values) {
     const RegisterBank& bank = bank_of(state, c);
-    if (stale_.has(StaleSet::kEnvelope, c)) {
-      ParameterExtractor::extract_channel(bank, channel_in_port(c), state.scratch[c], extracted_[c]);
-      decay2_over_limit_ = (decay2_over_limit_ & ~bit) | (extracted_[c].decay2 > kDecay2Limit ? bit : 0);
-    }
-    if (stale_.has(StaleSet::kPeriod, c)) {
-      raw_period_[c] =
-          static_cast<int16_t>(PeriodCalculator::raw_period(bank, channel_in_port(c), state.scratch[c]));
-    }
+    const int k = channel_in_port(c);
     ChannelParams& current = state.current[c];
-    current = extracted_[c];
-    current.period = static_cast<int16_t>(PeriodCalculator::smooth(raw_period_[c], state.previous[c].period));
+    const ChannelParams& previous = state.previous[c];
+    uint32_t differs = 0;
+    if (values & bit(EventKind::kPeriod)) {
+      const int raw = PeriodCalculator::raw_period(bank, k, state.scratch[c]);
+      current.period = static_cast<int16_t>(PeriodCalculator::smooth(raw, previous.period));
+      differs |= current.period != previous.period ? bit(EventKind::kPeriod) : 0;
+    }
+    if (values & bit(EventKind::kKey)) {
+      differs |= state.key[c] != state.key_previous[c] ? bit(EventKind::kKey) : 0;
+    }
+    if ((values & StaleSet::kEnvelopeValues) != 0) {
+      if ((values & StaleSet::kEnvelopeValues) == StaleSet::kEnvelopeValues) {
+        // All six, as after an algorithm write: the algorithm is read again.
+        ParameterExtractor::extract_channel(bank, k, state.scratch[c], current);
+      }
+      for (const EventKind kind : kOperatorValues) {
+        if (values & bit(kind)) {
+          int16_t& value = current.*kValueFields[static_cast<int>(kind)];
+          if ((values & StaleSet::kEnvelopeValues) != StaleSet::kEnvelopeValues) {
+            value = ParameterExtractor::extract_value(kind, bank, k, state.scratch[c].algorithm);
+          }
+          differs |= value != previous.*kValueFields[static_cast<int>(kind)] ? bit(kind) : 0;
+        }
+      }
+      if (values & bit(EventKind::kDecay2)) {
+        const StaleSet decay2 = StaleSet::of(EventKind::kDecay2, c);
+        decay2_over_limit_.remove(decay2);
+        decay2_over_limit_ |= decay2.only_if(current.decay2 > kDecay2Limit);
+      }
+    }
+    differ |= StaleSet::of_values(c, differs);
+  });
+  if (differ.empty()) {
+    EventEncoder::count_unchanged(state, output);
+    return;
   }
-  stale_ = StaleSet();
-  EventEncoder::encode(state, output, candidates);
+  EventEncoder::encode(state, output, differ);
 }
 
 }  // namespace convrt

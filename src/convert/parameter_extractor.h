@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "convert/event_format.h"
 #include "state/converter_state.h"
 
 namespace convrt {
@@ -39,9 +40,17 @@ struct ParameterExtractor {
   static void mask_rates(RegisterBank& bank);
 
   /// The values of one channel, from a bank whose rate registers are masked
-  /// (by `mask_rates`, or as they were written).
+  /// (by `mask_rates`, or as they were written): its algorithm into
+  /// `scratch`, the six operator values into `params`.
   static void extract_channel(const RegisterBank& bank, int k, ChannelScratch& scratch,
                               ChannelParams& params);
+
+  /// Channel-in-port `k`'s algorithm, 6 read as 5, also kept in `scratch`.
+  static int16_t read_algorithm(const RegisterBank& bank, int k, ChannelScratch& scratch);
+
+  /// One operator value (`kind` from level to release) of channel-in-port
+  /// `k` under `algorithm` (0 to 7, as `read_algorithm` gives it).
+  static int16_t extract_value(EventKind kind, const RegisterBank& bank, int k, int algorithm);
 };
 
 }  // namespace convrt

@@ -13,7 +13,7 @@ namespace convrt {
 /// the bank as the frame step would leave it and the frame step can derive
 /// again only what the write touched.
 struct RegisterEffect {
-  uint8_t mask;     ///< 0x1F for the rate registers the frame step masks in place.
+  uint8_t mask;    ///< 0x1F for the rate registers the frame step masks in place.
   StaleSet stale;  ///< Empty for a register no converted channel reads.
 };
 
@@ -39,10 +39,35 @@ constexpr std::array<RegisterEffect, 256> make_register_effects(int port) {
       continue;
     }
     const int c = channel_of(port, k);
-    if ((reg >= 0x40 && reg <= 0x8F) || (reg >= 0xB0 && reg <= 0xB2)) {
-      effect.stale = StaleSet::of(StaleSet::kEnvelope, c);
-    } else if ((reg >= 0xA0 && reg <= 0xA2) || (reg >= 0xA4 && reg <= 0xA6)) {
-      effect.stale = StaleSet::of(StaleSet::kPeriod, c);
+    switch (reg & 0xF0) {
+      case 0x40:
+        effect.stale = StaleSet::of(EventKind::kLevel, c);
+        break;
+      case 0x50:
+        effect.stale = StaleSet::of(EventKind::kAttack, c);
+        break;
+      case 0x60:
+        effect.stale = StaleSet::of(EventKind::kDecay1, c);
+        break;
+      case 0x70:
+        effect.stale = StaleSet::of(EventKind::kDecay2, c);
+        break;
+      case 0x80:
+        effect.stale = StaleSet::of(EventKind::kSustain, c);
+        effect.stale |= StaleSet::of(EventKind::kRelease, c);
+        break;
+      case 0xA0:
+        if ((reg & 0x0F) <= 6) {  // 0xA0 to 0xA2 and 0xA4 to 0xA6
+          effect.stale = StaleSet::of(EventKind::kPeriod, c);
+        }
+        break;
+      case 0xB0:
+        if (reg <= 0xB2) {  // the algorithm: every operator value
+          effect.stale = StaleSet::envelope(c);
+        }
+        break;
+      default:
+        break;
     }
   }
   return effects;

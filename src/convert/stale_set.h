@@ -1,57 +1,79 @@
 #ifndef CONVRT_CONVERT_STALE_SET_H_
 #define CONVRT_CONVERT_STALE_SET_H_
 
+#include <bit>
 #include <cstdint>
 
+#include "convert/event_format.h"
 #include "state/converter_state.h"
 
 namespace convrt {
 
 /// What register writes have made stale since the last frame step: for each
-/// converted channel, which of its derived values the step must look at
-/// again. A channel's level and envelope (`kEnvelope`) come from its
-/// algorithm and operator registers, its period (`kPeriod`) from its two
-/// frequency registers, and a key write (`kKey`) changes its key alone.
-/// Writes combine by union. A part names values the step derives together;
-/// splitting a part into finer ones changes no user.
+/// converted channel, which of its eight values (an `EventKind` each) the
+/// step must derive and compare again. Writes combine by union. The bits run
+/// channel by channel and, within a channel, in the order the events are
+/// written, so walking them from the lowest is the order of the output.
 class StaleSet {
  public:
-  enum Part : uint8_t { kEnvelope, kPeriod, kKey };
-  static constexpr int kParts = 3;
-
   constexpr StaleSet() = default;
-  /// One part of channel `c` (1 to 5).
-  static constexpr StaleSet of(Part part, int c) { return StaleSet(1U << (part * kStride + c - 1)); }
-  /// Every part of every converted channel: nothing has been derived yet.
-  static constexpr StaleSet all() {
-    StaleSet set;
-    for (int part = 0; part < kParts; ++part) {
-      set.bits_ |= kChannelBits << (part * kStride);
-    }
-    return set;
+  /// Value `kind` of channel `c` (1 to 5).
+  static constexpr StaleSet of(EventKind kind, int c) {
+    return StaleSet(uint64_t{1} << bit_of(c, static_cast<int>(kind)));
   }
+  /// The values of channel `c` in `values`, bit `EventKind`.
+  static constexpr StaleSet of_values(int c, uint32_t values) {
+    return StaleSet(uint64_t{values} << bit_of(c, 0));
+  }
+  /// The six values that come from channel `c`'s operators.
+  static constexpr StaleSet envelope(int c) { return of_values(c, kEnvelopeValues); }
+  /// Every value of every converted channel: nothing has been derived yet.
+  static constexpr StaleSet all() { return StaleSet((uint64_t{1} << (kConvertedChannels * kStride)) - 1); }
 
   constexpr StaleSet& operator|=(StaleSet other) {
     bits_ |= other.bits_;
     return *this;
   }
-  [[nodiscard]] constexpr bool has(Part part, int c) const { return (channels(part) >> (c - 1) & 1) != 0; }
-  /// The channels (bit c − 1) whose `part` is stale.
-  [[nodiscard]] constexpr uint32_t channels(Part part) const {
-    return bits_ >> (part * kStride) & kChannelBits;
+  constexpr void remove(StaleSet other) { bits_ &= ~other.bits_; }
+  /// This set if `condition` holds, else the empty set; without a branch.
+  [[nodiscard]] constexpr StaleSet only_if(bool condition) const {
+    return StaleSet(bits_ & (uint64_t{0} - uint64_t{condition}));
   }
-  /// The channels (bit c − 1) with any part stale.
-  [[nodiscard]] constexpr uint32_t channels() const {
-    return channels(kEnvelope) | channels(kPeriod) | channels(kKey);
+  [[nodiscard]] constexpr bool has(EventKind kind, int c) const { return (bits_ & of(kind, c).bits_) != 0; }
+  /// The values of channel `c`, bit `EventKind`.
+  [[nodiscard]] constexpr uint32_t values(int c) const {
+    return static_cast<uint32_t>(bits_ >> bit_of(c, 0)) & ((1U << kStride) - 1);
   }
   [[nodiscard]] constexpr bool empty() const { return bits_ == 0; }
+
+  /// Calls `visit(c, kind)` for each stale value, in the order of the output.
+  template <typename Visit>
+  constexpr void for_each(Visit&& visit) const {
+    for (uint64_t left = bits_; left != 0; left &= left - 1) {
+      const int bit = std::countr_zero(left);
+      visit(bit / kStride + 1, static_cast<EventKind>(bit % kStride));
+    }
+  }
+  /// Calls `visit(c, values)` for each channel with a stale value.
+  template <typename Visit>
+  constexpr void for_each_channel(Visit&& visit) const {
+    for (uint64_t left = bits_; left != 0;) {
+      const int c = std::countr_zero(left) / kStride + 1;
+      visit(c, values(c));
+      left &= ~(uint64_t{(1U << kStride) - 1} << bit_of(c, 0));
+    }
+  }
+
   friend constexpr bool operator==(StaleSet, StaleSet) = default;
 
+  /// The bits of `values` for the six operator values, level to release.
+  static constexpr uint32_t kEnvelopeValues = 0x7E;
+
  private:
-  static constexpr int kStride = 8;
-  static constexpr uint32_t kChannelBits = (1U << kConvertedChannels) - 1;
-  constexpr explicit StaleSet(uint32_t bits) : bits_(bits) {}
-  uint32_t bits_ = 0;
+  static constexpr int kStride = kEventKinds;
+  static constexpr int bit_of(int c, int kind) { return (c - 1) * kStride + kind; }
+  constexpr explicit StaleSet(uint64_t bits) : bits_(bits) {}
+  uint64_t bits_ = 0;
 };
 
 }  // namespace convrt

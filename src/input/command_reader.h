@@ -1,6 +1,7 @@
 #ifndef CONVRT_INPUT_COMMAND_READER_H_
 #define CONVRT_INPUT_COMMAND_READER_H_
 
+#include <array>
 #include <cstdint>
 
 #include "stream/byte_stream.h"
@@ -15,6 +16,27 @@ enum LogCommand : uint8_t {
   kWritePort1 = 2,  ///< Register number, value.
   kWritePsg = 3,    ///< One value, not converted.
 };
+
+/// How a byte in command position is read, as a table so that walking the
+/// commands does not branch on each kind: its length, and for a write its
+/// port (`kNoPort` for the others, whose register then reads as 0).
+struct CommandShape {
+  static constexpr uint8_t kNoPort = 2;
+  uint8_t length;
+  uint8_t port;
+  uint8_t reg_mask;  ///< 0xFF for a write, 0 for the others.
+};
+
+inline constexpr std::array<CommandShape, 256> kCommandShapes = [] {
+  std::array<CommandShape, 256> shapes{};
+  for (auto& shape : shapes) {
+    shape = {1, CommandShape::kNoPort, 0};
+  }
+  shapes[kWritePort0] = {3, 0, 0xFF};
+  shapes[kWritePort1] = {3, 1, 0xFF};
+  shapes[kWritePsg] = {2, CommandShape::kNoPort, 0};
+  return shapes;
+}();
 
 /// A first byte "G" starts a header of this many bytes, skipped unread.
 inline constexpr int kHeaderSize = 256;
@@ -79,10 +101,14 @@ class CommandReader {
     return true;
   }
 
-  /// After a write, takes the writes that directly follow it to the same
-  /// register of the same port, as far as they are already buffered, and
-  /// leaves the last value in `command`: only that one stays in a bank.
-  void skip_overwritten(Command& command) {
+  /// Walks the commands that are whole in the buffer, with no end test:
+  /// `visit(command, limit)` gets the first byte of each and returns where
+  /// the next begins (`kCommandShapes` gives the length). It may take more
+  /// commands along, as long as each of them starts before `limit`: every
+  /// command that starts there is whole. The commands left for `next` are
+  /// the last few bytes of a block and those at the end of the log.
+  template <typename Visit>
+  void walk_buffered(Visit&& visit) {
     const size_t available = input_.buffered();
     if (available < kLongestCommand) {
       return;
@@ -90,9 +116,8 @@ class CommandReader {
     const uint8_t* const start = input_.cursor();
     const uint8_t* const limit = start + available - (kLongestCommand - 1);
     const uint8_t* p = start;
-    while (p < limit && p[0] == command.code && p[1] == command.reg) {
-      command.value = p[2];
-      p += kLongestCommand;
+    while (p < limit) {
+      p = visit(p, limit);
     }
     input_.advance(static_cast<size_t>(p - start));
   }
@@ -114,17 +139,12 @@ class CommandReader {
   template <typename Bytes>
   static void take(Bytes& bytes, Command& command) {
     command.code = bytes.next();
-    switch (command.code) {
-      case kWritePort0:
-      case kWritePort1:
-        command.reg = bytes.next();
-        command.value = bytes.next();
-        break;
-      case kWritePsg:
-        command.value = bytes.next();
-        break;
-      default:
-        break;
+    const int operands = kCommandShapes[command.code].length - 1;
+    if (operands == 2) {
+      command.reg = bytes.next();
+    }
+    if (operands >= 1) {
+      command.value = bytes.next();
     }
   }
 

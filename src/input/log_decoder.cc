@@ -1,5 +1,9 @@
 #include "input/log_decoder.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "convert/frame_converter.h"
 #include "convert/register_effects.h"
 #include "input/chip_registers.h"
@@ -23,45 +27,161 @@ int LogDecoder::decode_key(ConverterState& state, int value) {
 
 namespace {
 
-/// Stores a register write as the frame step would leave it (rates masked in
-/// place) and returns what it makes stale for the frame step.
-template <int kPort>
-inline StaleSet write_register(ConverterState& state, uint8_t reg, uint8_t value) {
-  const RegisterEffect& effect = kRegisterEffects[kPort][reg];
-  (kPort == 0 ? state.bank0 : state.bank1)[reg] = static_cast<int16_t>(value & effect.mask);
-  if (reg == kKeyRegister) [[unlikely]] {
-    // Port 0's value, for either port. Channel 6 is never converted.
-    const int c = LogDecoder::decode_key(state, state.bank0[kKeyRegister]);
-    return c >= 1 && c <= kConvertedChannels ? StaleSet::of(StaleSet::kKey, c) : StaleSet();
+/// A write that needs more than its store and its stale set.
+enum class WriteAction : uint8_t {
+  kStore,
+  kKey,        ///< The key register, through either port.
+  kSampleRun,  ///< Port 0's sample register: a run of them usually follows.
+};
+
+/// What a command does to the state, by its port (`CommandShape::port`, the
+/// third row for a command that writes no register) and register.
+struct WriteEffect {
+  RegisterEffect effect;
+  WriteAction action;
+};
+
+constexpr std::array<std::array<WriteEffect, 256>, 3> kWriteEffects = [] {
+  std::array<std::array<WriteEffect, 256>, 3> effects{};
+  for (int port = 0; port < 2; ++port) {
+    for (int reg = 0; reg < 256; ++reg) {
+      effects[port][reg] = {kRegisterEffects[port][reg], WriteAction::kStore};
+    }
+    effects[port][kKeyRegister].action = WriteAction::kKey;
   }
-  return effect.stale;
+  effects[0][kSampleRegister].action = WriteAction::kSampleRun;
+  return effects;
+}();
+
+/// The first two bytes of a command, read as one number.
+constexpr unsigned command_head(uint8_t code, uint8_t reg) { return code | unsigned{reg} << 8; }
+inline unsigned command_head(const uint8_t* command) { return command_head(command[0], command[1]); }
+
+/// Port 0's register whose writes sample players interleave with sample
+/// writes; its only effect is its bank entry.
+constexpr uint8_t kModeRegister = 0x27;
+static_assert(kRegisterEffects[0][kModeRegister].stale.empty() &&
+              kRegisterEffects[0][kModeRegister].mask == 0xFF);
+static_assert(kRegisterEffects[0][kSampleRegister].stale.empty() &&
+              kRegisterEffects[0][kSampleRegister].mask == 0xFF);
+
+/// The eight bytes at `p`, which may lie anywhere in the block.
+inline uint64_t load8(const uint8_t* p) {
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes;
 }
+/// Eight bytes in memory order as one number, to compare command heads.
+constexpr uint64_t bytes8(std::array<uint8_t, 8> bytes) { return std::bit_cast<uint64_t>(bytes); }
+constexpr uint64_t kThreeHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF});
+constexpr uint64_t kThreeSamples =
+    bytes8({kWritePort0, kSampleRegister, 0, kWritePort0, kSampleRegister, 0, kWritePort0, kSampleRegister});
+constexpr uint64_t kTwoHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0});
+constexpr uint64_t kModeThenSample =
+    bytes8({kWritePort0, kModeRegister, 0, kWritePort0, kSampleRegister, 0, 0, 0});
+
+/// The decoder's state for one log: the banks written through a port number,
+/// with a third one for commands that write no register.
+class Decoder {
+ public:
+  Decoder(ConverterState& state, ByteWriter& output)
+      : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data(), discarded_.data()} {}
+
+  /// Takes the command at `p` (and any run of sample writes after it, up to
+  /// `limit`) and returns where the next one begins.
+  const uint8_t* take(const uint8_t* p, const uint8_t* limit) {
+    const uint8_t code = p[0];
+    if (code == kFrameEnd) {
+      frames_.step(state_, output_);
+      return p + 1;
+    }
+    const CommandShape shape = kCommandShapes[code];
+    const uint8_t reg = p[1] & shape.reg_mask;
+    const WriteEffect& write = kWriteEffects[shape.port][reg];
+    banks_[shape.port][reg] = static_cast<int16_t>(p[2] & write.effect.mask);
+    frames_.mark_written(write.effect.stale);
+    if (write.action != WriteAction::kStore) [[unlikely]] {
+      if (write.action == WriteAction::kKey) {
+        key_written();
+      } else {
+        return skip_samples(p, limit);
+      }
+    }
+    return p + shape.length;
+  }
+
+  /// A command read by `CommandReader::next`, near a block's end or the log's.
+  void take(const Command& command) {
+    const uint8_t bytes[3] = {command.code, command.reg, command.value};
+    take(bytes, bytes);
+  }
+
+ private:
+  /// Port 0's value, for either port. Channel 6 is never converted.
+  void key_written() {
+    const int c = LogDecoder::decode_key(state_, state_.bank0[kKeyRegister]);
+    if (c >= 1 && c <= kConvertedChannels) {
+      frames_.mark_written(StaleSet::of(EventKind::kKey, c));
+    }
+  }
+
+  /// Sampled drums: one write a sample, often hundreds in a row, or each
+  /// after a write to the mode register. Neither touches a channel, and only
+  /// the last value of each stays in the bank.
+  const uint8_t* skip_samples(const uint8_t* p, const uint8_t* limit) {
+    const uint8_t* last_sample = p;
+    p += 3;
+    // Eight bytes at a time while they hold three sample writes or a mode
+    // write and a sample write; the reads stay within the buffer because
+    // `limit` is two bytes short of its end.
+    while (limit - p > 6) {
+      const uint64_t bytes = load8(p);
+      if ((bytes & kThreeHeads) == kThreeSamples) {
+        last_sample = p + 6;
+        p += 9;
+      } else if ((bytes & kTwoHeads) == kModeThenSample) {
+        state_.bank0[kModeRegister] = p[2];
+        last_sample = p + 3;
+        p += 6;
+      } else {
+        break;
+      }
+    }
+    while (p < limit) {
+      const unsigned head = command_head(p);
+      if (head == command_head(kWritePort0, kSampleRegister)) {
+        last_sample = p;
+      } else if (head == command_head(kWritePort0, kModeRegister)) {
+        state_.bank0[kModeRegister] = p[2];
+      } else {
+        break;
+      }
+      p += 3;
+    }
+    state_.bank0[kSampleRegister] = last_sample[2];
+    return p;
+  }
+
+  ConverterState& state_;
+  ByteWriter& output_;
+  FrameConverter frames_;
+  RegisterBank discarded_{};
+  std::array<int16_t*, 3> banks_;
+};
 
 }  // namespace
 
 void LogDecoder::decode(ConverterState& state, ByteReader& input, ByteWriter& output) {
-  FrameConverter frames;
+  Decoder decoder(state, output);
   CommandReader commands(input);
   Command command;
-  while (commands.next(command)) {
-    switch (command.code) {
-      case kFrameEnd:
-        frames.step(state, output);
-        break;
-      case kWritePort0:
-        if (command.reg == kSampleRegister) {
-          // Sampled drums: one write a sample, often hundreds in a row. Only
-          // the last value of a run stays, and the register touches no channel.
-          commands.skip_overwritten(command);
-        }
-        frames.mark_written(write_register<0>(state, command.reg, command.value));
-        break;
-      case kWritePort1:
-        frames.mark_written(write_register<1>(state, command.reg, command.value));
-        break;
-      default:  // a PSG write, or a byte that is not a command
-        break;
+  for (;;) {
+    commands.walk_buffered(
+        [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.take(p, limit); });
+    if (!commands.next(command)) {
+      break;
     }
+    decoder.take(command);
   }
 }
 

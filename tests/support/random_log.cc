@@ -42,11 +42,20 @@ std::vector<uint8_t> random_log(uint32_t seed, int frames) {
         case 6:
           write(1, 0x28, pick(256));  // through port 1: repeats port 0's key
           break;
-        case 7:  // sampled drums: runs of one register, sometimes long
+        case 7: {  // sampled drums: runs of one register, sometimes long, or each
+                   // sample after a write to 0x27, now and then a key write amid them
+          const bool interleaved = pick(3) == 0;
           for (int n = pick(4) == 0 ? pick(400) : 1; n > 0; --n) {
+            if (interleaved) {
+              write(0, 0x27, pick(256));
+            }
             write(0, 0x2A, pick(256));
+            if (pick(64) == 0) {
+              write(pick(2), 0x28, pick(256));
+            }
           }
           break;
+        }
         case 8:
           log.push_back(3);
           log.push_back(static_cast<uint8_t>(pick(256)));
