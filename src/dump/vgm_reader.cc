@@ -49,7 +49,7 @@ std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
       break;
     }
     if (loops_left == 0) {
-      omitted_.loop_not_followed = true;
+      omitted_.loop_not_followed = options_.loops == 0;
       break;
     }
     --loops_left;
@@ -175,9 +175,8 @@ bool VgmReader::take(uint64_t at, uint64_t length) {
 }
 
 void VgmReader::cut(uint64_t at) {
-  if (omitted_.cut++ == 0) {
-    omitted_.cut_at = at;
-  }
+  // Once cut, the end of the commands is there: a later pass stops before it.
+  omitted_.cut_at = at;
   end_ = at;  // a command cut off ends the commands, so a loop still jumps back
 }
 
@@ -298,10 +297,9 @@ std::vector<std::string> VgmReader::warnings() const {
     out.push_back("the loop point at offset " + std::to_string(header_.loop_start) +
                   " is not followed (--loops N plays it N more times)");
   }
-  if (omitted_.cut != 0) {
+  if (omitted_.cut_at != 0) {
     out.push_back("the commands end inside a command at offset " + std::to_string(omitted_.cut_at) +
-                  ", which is left out" +
-                  (omitted_.cut > 1 ? " (" + counted(omitted_.cut, "time", "times") + ")" : ""));
+                  ", which is left out");
   }
   if (omitted_.missing_blocks != 0) {
     out.push_back(counted(omitted_.missing_blocks, "0x95 command", "0x95 commands") +

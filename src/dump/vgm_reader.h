@@ -51,9 +51,8 @@ class VgmReader {
   struct Omissions {
     uint64_t second_chip = 0;
     uint64_t other_chip = 0;
-    uint64_t cut = 0;
     uint64_t missing_blocks = 0;
-    uint64_t cut_at = 0;  ///< The first command cut off.
+    uint64_t cut_at = 0;  ///< The command cut off by the end, if any.
     bool loop_not_followed = false;
   };
 
