@@ -83,7 +83,7 @@ void SampleBanks::append_compressed(int number, uint64_t size, ByteReader& data,
   const bool uses_table = type == 1 || sub_type == 2;
   const std::vector<uint32_t>& table = type == 1 ? dpcm_table_ : nbit_table_;
   if (uses_table && !(type == 1 ? has_dpcm_table_ : has_nbit_table_)) {
-    throw VgmError(std::string("a compressed data block needing a ") + (type == 1 ? "DPCM" : "n-bit") +
+    throw VgmError(std::string("a compressed data block needing ") + (type == 1 ? "a DPCM" : "an n-bit") +
                        " decompression table the log has not given",
                    at);
   }

@@ -349,3 +349,108 @@ TEST(Vgm, Limits) {
 
 }  // namespace
 }  // namespace convrt
+
+namespace convrt {
+namespace {
+
+/// The test's own encoder: `codes` of `bc` bits each, from the top bit of
+/// each byte down.
+std::vector<uint8_t> pack_bits(const std::vector<uint32_t>& codes, int bc) {
+  std::vector<uint8_t> out;
+  int used = 8;
+  for (const uint32_t code : codes) {
+    for (int bit = bc - 1; bit >= 0; --bit) {
+      if (used == 8) {
+        out.push_back(0);
+        used = 0;
+      }
+      out.back() |= static_cast<uint8_t>(((code >> bit) & 1) << (7 - used++));
+    }
+  }
+  return out;
+}
+
+void put_le(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+/// A compressed block (type 0x40: bank 0) as hexadecimal commands.
+std::string compressed(int type, uint32_t size, int bd, int bc, int sub_type, uint16_t added,
+                       const std::vector<uint32_t>& codes) {
+  std::vector<uint8_t> data = {static_cast<uint8_t>(type)};
+  put_le(data, size, 4);
+  data.insert(data.end(),
+              {static_cast<uint8_t>(bd), static_cast<uint8_t>(bc), static_cast<uint8_t>(sub_type)});
+  put_le(data, added, 2);
+  const std::vector<uint8_t> bits = pack_bits(codes, bc);
+  data.insert(data.end(), bits.begin(), bits.end());
+  VgmWriter block;
+  block.data_block(0x40, data);
+  return testing::hex_text(block.commands());
+}
+
+/// A decompression table block as hexadecimal commands.
+std::string table(int type, int sub_type, int bd, int bc, const std::vector<uint32_t>& values) {
+  std::vector<uint8_t> data = {static_cast<uint8_t>(type), static_cast<uint8_t>(sub_type),
+                               static_cast<uint8_t>(bd), static_cast<uint8_t>(bc)};
+  put_le(data, values.size(), 2);
+  for (const uint32_t value : values) {
+    put_le(data, value, (bd + 7) / 8);
+  }
+  VgmWriter block;
+  block.data_block(0x7F, data);
+  return testing::hex_text(block.commands());
+}
+
+TEST(Vgm, CompressedBlocks) {
+  const std::string four = " 80 80 80 80";  // bank 0's first four bytes to the DAC
+  const std::string dpcm = table(1, 0, 8, 2, {0x01, 0xFF, 0x10});
+  expect_cases({
+      {"n-bit copy adds A", compressed(0, 3, 8, 4, 0, 0x10, {1, 2, 15}) + four, "012A11 012A12 012A1F"},
+      {"shift left", compressed(0, 2, 8, 4, 1, 1, {1, 15}) + four, "012A11 012AF1"},
+      {"table, A not added",
+       table(0, 2, 8, 2, {0xA0, 0xB0, 0xC0, 0xD0}) + compressed(0, 3, 8, 2, 2, 5, {3, 0, 2}) + four,
+       "012AD0 012AA0 012AC0"},
+      {"a newer table replaces the older",
+       table(0, 2, 8, 2, {1, 2, 3, 4}) + table(0, 2, 8, 2, {5, 6, 7, 8}) +
+           compressed(0, 2, 8, 2, 2, 0, {0, 3}) + four,
+       "012A05 012A08"},
+      {"DPCM from A, always the sub-type 0 table",
+       dpcm + table(1, 1, 8, 2, {9, 9, 9}) + compressed(1, 4, 8, 2, 7, 0x80, {0, 0, 2, 1}) + four,
+       "012A81 012A82 012A92 012A91"},
+      {"values of two bytes, little-endian, the last cut",
+       compressed(0, 3, 16, 8, 0, 0x100, {0x34, 0x56}) + four, "012A34 012A01 012A56"},
+      {"bits running out leave the rest 0", compressed(0, 3, 8, 8, 0, 0, {0x42}) + four,
+       "012A42 012A00 012A00"},
+      {"fewer than bc bits left end the values", compressed(0, 4, 8, 3, 0, 0, {5, 6}) + four,
+       "012A05 012A06 012A00 012A00"},
+      {"appended after uncompressed blocks",
+       "67 66 00 01000000 EE " + compressed(0, 1, 8, 8, 0, 0, {0x42}) + four, "012AEE 012A42"},
+  });
+  struct Refusal {
+    std::string commands;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"67 66 40 09000000 000000000000000000", "unknown compression (shorter than its 10-byte header)"},
+      {compressed(2, 1, 8, 8, 0, 0, {1}), "unknown compression (type 2)"},
+      {compressed(0, 1, 8, 8, 3, 0, {1}), "unknown compression (n-bit sub-type 3)"},
+      {compressed(0, 1, 0, 8, 0, 0, {1}), "unknown compression (0 bits a value from 8)"},
+      {compressed(0, 1, 8, 33, 0, 0, {}), "unknown compression (8 bits a value from 33)"},
+      {compressed(0, 1, 4, 8, 1, 0, {1}), "unknown compression (a shift left from 8 bits to 4)"},
+      {compressed(0, 1, 8, 8, 2, 0, {}), "needing an n-bit decompression table the log has not given"},
+      {table(0, 2, 8, 8, {1}) + compressed(1, 1, 8, 8, 0, 0, {}), "needing a DPCM decompression table"},
+      {table(1, 0, 8, 2, {1, 2}) + compressed(1, 2, 8, 2, 0, 0, {1, 2}), "indexing value 2 of a 2-value"},
+      {"67 66 7F 07000000 00 02 08 08 0200 AA", "a decompression table of 2 values in 7 bytes"},
+  };
+  for (const Refusal& r : refusals) {
+    const Converted out = convert(vgm(r.commands));
+    EXPECT_NE(out.error.find(r.message), std::string::npos) << r.message << ": " << out.error;
+    EXPECT_NE(out.error.find(" at offset 2"), std::string::npos) << out.error;
+  }
+}
+
+}  // namespace
+}  // namespace convrt
