@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#include <cmath>
+
+#include "log_writer.h"
+
 namespace convrt::tools {
 
 namespace {
@@ -143,6 +147,53 @@ std::vector<uint8_t> VgmWriter::bytes() const {
     set32(out, at, value);
   }
   return out;
+}
+
+std::vector<uint8_t> example_tune_vgm() {
+  constexpr int kDrumEvery = 30;  // frames
+  constexpr int kDrumRate = 8000;
+  VgmWriter vgm(0x160);
+  // A kick: a falling sine under a fast decay, unsigned 8-bit around 0x80.
+  std::vector<uint8_t> drum(1200);
+  for (size_t i = 0; i < drum.size(); ++i) {
+    const double t = static_cast<double>(i) / kDrumRate;
+    const double level = std::exp(-t * 40.0) * std::sin(2 * 3.14159265358979 * (120.0 - 600.0 * t) * t);
+    drum[i] = static_cast<uint8_t>(std::lround(128 + 110 * level));
+  }
+  vgm.data_block(0x00, drum);
+  vgm.write(0, 0x2B, 0x80);  // the DAC on, in channel 6's place
+  vgm.stream_setup(0, 0x02, 0, 0x2A);
+  vgm.stream_data(0, 0x00, 1, 0);
+  vgm.stream_rate(0, kDrumRate);
+  const std::vector<uint8_t> gym = example_tune();
+  int frame = 0;
+  for (size_t i = 0; i < gym.size();) {
+    if (gym[i] == kFrameEnd) {
+      // The first hit by offset and length mode 3 (to the bank's end), the
+      // others by block number.
+      if (frame == 0) {
+        vgm.stream_start(0, 0, 3, 0);
+      } else if (frame % kDrumEvery == 0) {
+        vgm.stream_block(0, 0, 0);
+      }
+      vgm.commands().push_back(0x62);
+      ++frame;
+      ++i;
+    } else if (gym[i] == kWritePsg) {
+      vgm.psg(gym[i + 1]);
+      i += 2;
+    } else {
+      vgm.write(gym[i] == kWritePort0 ? 0 : 1, gym[i + 1], gym[i + 2]);
+      i += 3;
+    }
+  }
+  vgm.stream_stop(0);
+  vgm.end();
+  // The samples: 735 for each frame end.
+  vgm.set_field(0x18, static_cast<uint32_t>(frame * 735));
+  vgm.tags({"Example Tune", "", "convrt", "", "Sega Mega Drive", "", "convrt's developers", "", "2024",
+            "tools/make_example", "Three channels and a sampled drum through a DAC stream."});
+  return vgm.bytes();
 }
 
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes) {

@@ -52,6 +52,11 @@ class VgmWriter {
   std::map<size_t, uint32_t> fields_;
 };
 
+/// The example tune as a VGM: the GYM example's writes, a wait of 735
+/// samples for each frame end, and a sampled drum played by a DAC stream
+/// from a data block every half second.
+std::vector<uint8_t> example_tune_vgm();
+
 /// The bytes of a gzip file holding `bytes`.
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes);
 

@@ -199,7 +199,8 @@ std::vector<std::string> list_vgm(LogStart& start, ByteSource& rest, bool inflat
   for (size_t i = 0; i < vgm::Gd3Tags::kTexts; ++i) {
     char name[24];
     std::snprintf(name, sizeof name, "  %-18s ", std::string(vgm::Gd3Tags::kNames[i]).c_str());
-    out << name << safe_text(tags->texts[i]) << "\n";
+    const std::string line = name + safe_text(tags->texts[i]);
+    out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
   }
   return warnings;
 }
