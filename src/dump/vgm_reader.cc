@@ -56,7 +56,7 @@ std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
     reopen_at(loop);
   }
   streams_.stop(DacStreams::kAll);
-  const uint64_t at = position();
+  const uint64_t at = ended_at_;
   for (const uint64_t frames = (time_ + kSamplesPerFrame - 1) / kSamplesPerFrame; frames_ < frames;
        ++frames_) {
     out_->command(at, &kFrameEnd, 1, -1);
@@ -67,6 +67,7 @@ std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
 void VgmReader::read_pass() {
   for (;;) {
     const uint64_t at = position();
+    ended_at_ = at;
     if (at >= end_) {
       return;
     }

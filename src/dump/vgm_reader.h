@@ -80,9 +80,10 @@ class VgmReader {
   ChainSource first_;
   std::unique_ptr<ByteSource> again_;  ///< The log reopened for a loop.
   std::unique_ptr<ByteReader> reader_;
-  uint64_t base_ = 0;     ///< The offset of the reader's first byte.
-  uint64_t end_;          ///< The end of the commands, as far as it is known.
-  uint64_t read_to_ = 0;  ///< The end of the furthest command read: blocks before it are not new.
+  uint64_t base_ = 0;      ///< The offset of the reader's first byte.
+  uint64_t end_;           ///< The end of the commands, as far as it is known.
+  uint64_t read_to_ = 0;   ///< The end of the furthest command read: blocks before it are not new.
+  uint64_t ended_at_ = 0;  ///< Where the last pass ended: its 0x66, or the end.
   GymCommandSink* out_ = nullptr;
   uint8_t operands_[16] = {};
   uint64_t time_ = 0;    ///< Samples from the start.
