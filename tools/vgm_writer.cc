@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <cmath>
+#include <algorithm>
 
 #include "log_writer.h"
 
@@ -153,12 +153,17 @@ std::vector<uint8_t> example_tune_vgm() {
   constexpr int kDrumEvery = 30;  // frames
   constexpr int kDrumRate = 8000;
   VgmWriter vgm(0x160);
-  // A kick: a falling sine under a fast decay, unsigned 8-bit around 0x80.
+  // A kick in integers, so that every build makes the same bytes: a
+  // triangle wave whose period grows and whose level falls, unsigned 8-bit
+  // around 0x80.
   std::vector<uint8_t> drum(1200);
+  int phase = 0;
   for (size_t i = 0; i < drum.size(); ++i) {
-    const double t = static_cast<double>(i) / kDrumRate;
-    const double level = std::exp(-t * 40.0) * std::sin(2 * 3.14159265358979 * (120.0 - 600.0 * t) * t);
-    drum[i] = static_cast<uint8_t>(std::lround(128 + 110 * level));
+    const int period = 40 + static_cast<int>(i) / 20;
+    const int level = 110 * static_cast<int>(drum.size() - i) / static_cast<int>(drum.size());
+    phase = (phase + 1) % period;
+    const int triangle = phase < period / 2 ? 4 * phase - period : 3 * period - 4 * phase;  // -period..period
+    drum[i] = static_cast<uint8_t>(128 + level * triangle / period);
   }
   vgm.data_block(0x00, drum);
   vgm.write(0, 0x2B, 0x80);  // the DAC on, in channel 6's place
@@ -169,10 +174,10 @@ std::vector<uint8_t> example_tune_vgm() {
   int frame = 0;
   for (size_t i = 0; i < gym.size();) {
     if (gym[i] == kFrameEnd) {
-      // The first hit by offset and length mode 3 (to the bank's end), the
+      // The first hit by offset and a count of writes, the
       // others by block number.
       if (frame == 0) {
-        vgm.stream_start(0, 0, 3, 0);
+        vgm.stream_start(0, 0, 1, static_cast<uint32_t>(drum.size()));
       } else if (frame % kDrumEvery == 0) {
         vgm.stream_block(0, 0, 0);
       }

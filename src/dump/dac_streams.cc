@@ -35,10 +35,7 @@ void DacStreams::set_rate(int id, uint32_t hz, uint64_t now) {
   Stream& s = streams_[id];
   s.rate = hz;
   if (s.playing) {
-    // The next write not yet made becomes the first period after now.
-    s.anchor_time = now;
-    s.anchor_index = static_cast<int64_t>(s.made) - 1;
-    schedule(s);
+    anchor(s, now, 1);  // the next write not yet made is the first after now
   }
 }
 
@@ -84,19 +81,37 @@ void DacStreams::begin(int id, uint64_t now) {
     return;
   }
   s.made = 0;
-  s.anchor_time = now;
-  s.anchor_index = 0;
-  schedule(s);
+  s.k = 0;
+  anchor(s, now, 0);
   if (!s.playing) {
     s.playing = true;
     playing_.insert(std::lower_bound(playing_.begin(), playing_.end(), id), static_cast<uint8_t>(id));
   }
 }
 
-void DacStreams::schedule(Stream& s) {
-  s.due = s.rate == 0 ? UINT64_MAX
-                      : s.anchor_time + static_cast<uint64_t>(static_cast<int64_t>(s.made) - s.anchor_index) *
-                                            kSampleRate / s.rate;
+void DacStreams::anchor(Stream& s, uint64_t now, int periods) {
+  s.whole = s.rate == 0 ? 0 : kSampleRate / s.rate;
+  s.part = s.rate == 0 ? 0 : kSampleRate % s.rate;
+  s.anchor = now;
+  s.since = 0;
+  s.remainder = 0;
+  s.due = s.rate == 0 ? UINT64_MAX : now;
+  if (periods == 1) {
+    step(s);
+  }
+}
+
+void DacStreams::step(Stream& s) {
+  if (s.rate == 0) {
+    return;
+  }
+  s.since += s.whole;
+  s.remainder += s.part;
+  if (s.remainder >= s.rate) {
+    s.remainder -= s.rate;
+    ++s.since;
+  }
+  s.due = s.anchor + s.since;
 }
 
 void DacStreams::stop(int id) {
@@ -118,15 +133,11 @@ void DacStreams::halt(int id) {
   }
 }
 
-StreamWrite DacStreams::write(int id) {
+void DacStreams::write(int id, StreamWrite& w) {
   Stream& s = streams_[id];
-  StreamWrite w;
   w.time = s.due;
   w.stream = id;
-  uint64_t k = s.loop ? s.made % s.count : s.made;
-  if (s.reverse) {
-    k = s.count - 1 - k;
-  }
+  const uint64_t k = s.reverse ? s.count - 1 - s.k : s.k;
   const uint64_t at = uint64_t{s.start} + s.base + k * s.step;
   if (at < bank_size(s) && s.chip >= 0) {
     const uint8_t value = banks_.bank(s.bank)[at];
@@ -143,12 +154,12 @@ StreamWrite DacStreams::write(int id) {
     }
   }
   ++s.made;
+  s.k = s.k + 1 == s.count ? 0 : s.k + 1;
   if (!s.loop && s.made >= s.count) {
     halt(id);
   } else {
-    schedule(s);
+    step(s);
   }
-  return w;
 }
 
 }  // namespace convrt::dump::vgm

@@ -48,7 +48,9 @@ class DacStreams {
       if (next < 0) {
         return;
       }
-      make(write(next));
+      StreamWrite made;
+      write(next, made);
+      make(made);
     }
   }
 
@@ -72,16 +74,28 @@ class DacStreams {
     bool loop = false;
     bool reverse = false;
     bool playing = false;
-    uint64_t made = 0;         ///< Writes made since the start.
-    uint64_t anchor_time = 0;  ///< Write `anchor_index + j` is due j periods after this.
-    int64_t anchor_index = 0;
-    uint64_t due = 0;  ///< When the next write is due.
+    uint64_t made = 0;  ///< Writes made since the start.
+    uint64_t k = 0;     ///< The next write's place in the count: `made`, mod the count when looping.
+    // The j-th write after the anchor is due at anchor + floor(j × 44100 ÷
+    // rate), kept without a division per write: `since` is that floor,
+    // `remainder` what the division leaves; a period is `whole` samples and
+    // `part` ÷ rate.
+    uint64_t whole = 0;
+    uint64_t part = 0;
+    uint64_t anchor = 0;
+    uint64_t since = 0;
+    uint64_t remainder = 0;
+    uint64_t due = 0;  ///< When the next write is due; never at rate 0.
   };
 
   void begin(int id, uint64_t now);
-  void schedule(Stream& s);
+  /// Counts periods from `now`: the next write is due `periods` (0 or 1)
+  /// after it.
+  static void anchor(Stream& s, uint64_t now, int periods);
+  /// Moves the next write one period on.
+  static void step(Stream& s);
   void halt(int id);
-  StreamWrite write(int id);
+  void write(int id, StreamWrite& w);
   [[nodiscard]] uint64_t bank_size(const Stream& s) const;
 
   const SampleBanks& banks_;
