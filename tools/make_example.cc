@@ -1,19 +1,33 @@
-// Writes the example tune that the README's walkthrough converts.
+// Writes the example tune that the README's walkthrough converts: as a GYM
+// log and, with a sampled drum, as a VGZ.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "log_writer.h"
+#include "vgm_writer.h"
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_example OUT.gym\n");
-    return 2;
-  }
-  const auto bytes = convrt::tools::example_tune();
-  std::FILE* out = std::fopen(argv[1], "wb");
+namespace {
+
+bool write(const char* name, const std::vector<uint8_t>& bytes) {
+  std::FILE* out = std::fopen(name, "wb");
   if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
       std::fclose(out) != 0) {
-    std::perror(argv[1]);
+    std::perror(name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_example OUT.gym [OUT.vgz]\n");
+    return 2;
+  }
+  if (!write(argv[1], convrt::tools::example_tune())) {
     return 1;
   }
-  return 0;
+  return argc == 3 && !write(argv[2], convrt::tools::gzipped(convrt::tools::example_tune_vgm())) ? 1 : 0;
 }

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "dump/log_start.h"
 #include "dump/safe_text.h"
+#include "dump/vgm_reader.h"
 #include "input/chip_registers.h"
 #include "input/command_reader.h"
 
@@ -111,8 +113,106 @@ std::string describe_write(int port, int reg, int value, const RegisterBank& ban
   return "register " + hex(reg) + " (unused)";
 }
 
-void list_log(ByteSource& log, std::ostream& out) {
-  LogStart start = read_log_start(log);
+CommandLines::CommandLines(std::ostream& out) : out_(out) {}
+
+void CommandLines::command(uint64_t at, const uint8_t* bytes, size_t size, std::string_view note) {
+  const auto offset = static_cast<unsigned long long>(at);
+  const int code = bytes[0];
+  char line[160];
+  if (code == kFrameEnd) {
+    std::snprintf(line, sizeof line, "@%-8llu 00        end of frame %llu", offset,
+                  static_cast<unsigned long long>(++frames_));
+    out_ << line;
+  } else if ((code == kWritePort0 || code == kWritePort1) && size == 3) {
+    const int port = code - kWritePort0;
+    std::snprintf(line, sizeof line, "@%-8llu %02X %02X %02X  port %d  ", offset, code, bytes[1], bytes[2],
+                  port);
+    out_ << line << describe_write(port, bytes[1], bytes[2], banks_[port]);
+    banks_[port][bytes[1]] = bytes[2];
+  } else if (code == kWritePsg && size == 2) {
+    std::snprintf(line, sizeof line, "@%-8llu 03 %02X     PSG %s (not converted)", offset, bytes[1],
+                  hex(bytes[1]).c_str());
+    out_ << line;
+  } else if (size == 1) {
+    std::snprintf(line, sizeof line, "@%-8llu %02X        not a command, skipped", offset, code);
+    out_ << line;
+  } else {
+    std::snprintf(line, sizeof line, "@%-8llu %02X        a %swrite cut off by the end of the log", offset,
+                  code, code == kWritePsg ? "PSG " : "");
+    out_ << line;
+  }
+  out_ << note << "\n";
+}
+
+void CommandLines::end() {
+  char line[160];
+  std::snprintf(
+      line, sizeof line,
+      "end      %llu frame ends; the converter adds one at the end of a log not cut inside a command\n",
+      static_cast<unsigned long long>(frames_));
+  out_ << line;
+}
+
+namespace {
+
+std::string duration(uint64_t samples) {
+  char text[96];
+  std::snprintf(
+      text, sizeof text, "%llu samples: %.2f s, %llu frames", static_cast<unsigned long long>(samples),
+      static_cast<double>(samples) / vgm::kSampleRate,
+      static_cast<unsigned long long>((samples + vgm::kSamplesPerFrame - 1) / vgm::kSamplesPerFrame));
+  return text;
+}
+
+/// The GYM commands of a VGM, listed as they come.
+class VgmLines : public vgm::GymCommandSink {
+ public:
+  explicit VgmLines(std::ostream& out) : lines(out) {}
+  void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) override {
+    lines.command(offset, bytes, size, stream < 0 ? "" : " (stream " + std::to_string(stream) + ")");
+  }
+  CommandLines lines;
+};
+
+std::vector<std::string> list_vgm(LogStart& start, ByteSource& rest, bool inflated, std::ostream& out) {
+  vgm::VgmReader reader(start, rest);
+  const vgm::VgmHeader& h = reader.header();
+  out << "header   VGM " << h.version_text() << ", commands from offset " << h.data_start
+      << (inflated ? " (offsets in the inflated data)" : "") << "\n  YM2612     " << h.ym2612_clock
+      << " Hz\n  PSG        " << h.psg_clock << " Hz\n  rate       " << h.rate << " Hz\n  total      "
+      << duration(h.total_samples) << "\n  loop       " << duration(h.loop_samples);
+  if (h.loop_start != 0) {
+    out << ", from offset " << h.loop_start;
+  }
+  out << "\n";
+  VgmLines lines(out);
+  std::vector<std::string> warnings = reader.convert(lines);
+  lines.lines.end();
+  const std::optional<vgm::Gd3Tags> tags = reader.read_tags();
+  if (!tags) {
+    out << "tags     none after the commands\n";
+    return warnings;
+  }
+  char version[16];
+  std::snprintf(version, sizeof version, "%X.%02X", tags->version >> 8, tags->version & 0xFF);
+  out << "tags     GD3 " << version << "\n";
+  for (size_t i = 0; i < vgm::Gd3Tags::kTexts; ++i) {
+    char name[24];
+    std::snprintf(name, sizeof name, "  %-18s ", std::string(vgm::Gd3Tags::kNames[i]).c_str());
+    const std::string line = name + safe_text(tags->texts[i]);
+    out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
+  }
+  return warnings;
+}
+
+}  // namespace
+
+std::vector<std::string> list_log(ByteSource& log, std::ostream& out) {
+  UnpackedLog unpacked(log);
+  LogStart& start = unpacked.start();
+  if (start.kind == LogStart::kVgm) {
+    return list_vgm(start, unpacked.rest(), unpacked.inflated(), out);
+  }
   const bool gymx = start.kind == LogStart::kGymx;
   const bool packed = gymx && start.gymx->packed_size != 0;
   // Offsets are in the file, or in the inflated commands of a packed log.
@@ -135,7 +235,7 @@ void list_log(ByteSource& log, std::ostream& out) {
       base = GymxHeader::kSize;
     }
   }
-  CommandSource source(start, log, gymx ? GymxHeader::kSize : 0);
+  CommandSource source(start, unpacked.rest(), gymx ? GymxHeader::kSize : 0);
   ByteReader input(source);
   // After a GYMX header the commands begin at once; any other log is read
   // by the converter's header rule.
@@ -143,45 +243,24 @@ void list_log(ByteSource& log, std::ostream& out) {
   if (commands.header_skipped()) {
     out << "header   " << kHeaderSize << " bytes (the first byte is \"G\"), skipped\n";
   }
-  std::array<RegisterBank, 2> banks{};
-  uint64_t frame = 1;
-  char line[160];
+  CommandLines lines(out);
   Command command;
   for (;;) {
-    const auto at = static_cast<unsigned long long>(base + commands.position());
+    const uint64_t at = base + commands.position();
     if (!commands.next(command) || command.end == Command::kImplicitFrameEnd) {
       break;
     }
-    if (command.end == Command::kCut) {
-      std::snprintf(line, sizeof line, "@%-8llu %02X        a %swrite cut off by the end of the log\n", at,
-                    command.code, command.code == kWritePsg ? "PSG " : "");
-      out << line;
+    const bool psg = command.code == kWritePsg;
+    const bool write = command.code == kWritePort0 || command.code == kWritePort1;
+    const uint8_t bytes[] = {command.code, psg ? command.value : command.reg, command.value};
+    const bool cut = command.end == Command::kCut;
+    lines.command(at, bytes, cut ? 0 : psg ? 2 : write ? 3 : 1);
+    if (cut) {
       break;
     }
-    if (command.code == kFrameEnd) {
-      std::snprintf(line, sizeof line, "@%-8llu 00        end of frame %llu\n", at,
-                    static_cast<unsigned long long>(frame++));
-      out << line;
-    } else if (command.code == kWritePort0 || command.code == kWritePort1) {
-      const int port = command.code - kWritePort0;
-      std::snprintf(line, sizeof line, "@%-8llu %02X %02X %02X  port %d  ", at, command.code, command.reg,
-                    command.value, port);
-      out << line << describe_write(port, command.reg, command.value, banks[port]) << "\n";
-      banks[port][command.reg] = command.value;
-    } else if (command.code == kWritePsg) {
-      std::snprintf(line, sizeof line, "@%-8llu 03 %02X     PSG %s (not converted)\n", at, command.value,
-                    hex(command.value).c_str());
-      out << line;
-    } else {
-      std::snprintf(line, sizeof line, "@%-8llu %02X        not a command, skipped\n", at, command.code);
-      out << line;
-    }
   }
-  std::snprintf(
-      line, sizeof line,
-      "end      %llu frame ends; the converter adds one at the end of a log not cut inside a command\n",
-      static_cast<unsigned long long>(frame - 1));
-  out << line;
+  lines.end();
+  return {};
 }
 
 }  // namespace convrt::dump

@@ -1,9 +1,12 @@
 #ifndef CONVRT_DUMP_LOG_LISTING_H_
 #define CONVRT_DUMP_LOG_LISTING_H_
 
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "state/converter_state.h"
 #include "stream/byte_stream.h"
@@ -15,8 +18,27 @@ namespace convrt::dump {
 /// before the write, for the frequency number split over two registers.
 std::string describe_write(int port, int reg, int value, const RegisterBank& bank);
 
-/// Lists a register log frame by frame: its header, then every command.
-void list_log(ByteSource& log, std::ostream& out);
+/// Lists GYM commands one a line with what each means, numbering the frame
+/// ends; keeps both ports' registers for the frequency numbers.
+class CommandLines {
+ public:
+  explicit CommandLines(std::ostream& out);
+  /// A command of `size` bytes (0 for one cut off by the end of the log) at
+  /// `at`, with `note` after its meaning.
+  void command(uint64_t at, const uint8_t* bytes, size_t size, std::string_view note = {});
+  /// The closing line: how many frame ends.
+  void end();
+
+ private:
+  std::ostream& out_;
+  std::array<RegisterBank, 2> banks_{};
+  uint64_t frames_ = 0;
+};
+
+/// Lists a register log frame by frame: its header, then every command; a
+/// VGM (or VGZ) as the GYM commands it becomes, then its GD3 tag. Returns
+/// the warnings of a VGM, each once with its count.
+std::vector<std::string> list_log(ByteSource& log, std::ostream& out);
 
 }  // namespace convrt::dump
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#include "dump/vgm_reader.h"
 
 namespace convrt::dump {
 
@@ -17,9 +20,16 @@ LogStart read_log_start(ByteSource& source) {
     filled += n;
   }
   start.head.resize(filled);
+  const auto begins = [&](const char* mark, size_t size) {
+    return filled >= size && std::memcmp(start.head.data(), mark, size) == 0;
+  };
   start.gymx = GymxHeader::parse(start.head);
   if (start.gymx) {
     start.kind = LogStart::kGymx;
+  } else if (begins("\x1F\x8B", 2)) {
+    start.kind = LogStart::kGzip;
+  } else if (begins("Vgm ", 4)) {
+    start.kind = LogStart::kVgm;
   }
   return start;
 }
@@ -41,9 +51,46 @@ CommandSource::CommandSource(LogStart& start, ByteSource& log, size_t skip)
   }
 }
 
-void write_raw_log(ByteSource& log, ByteSink& out) {
-  LogStart start = read_log_start(log);
-  CommandSource commands(start, log, start.kind == LogStart::kGymx ? GymxHeader::kSize : 0);
+UnpackedLog::UnpackedLog(ByteSource& file) : rest_(&file), start_(read_log_start(file)) {
+  while (start_.kind == LogStart::kGzip) {
+    layers_.push_back(std::make_unique<ChainSource>(std::move(start_.head), *rest_));
+    layers_.push_back(InflateSource::gzip_members(*layers_.back()));
+    rest_ = layers_.back().get();
+    start_ = read_log_start(*rest_);
+  }
+}
+
+namespace {
+
+/// GYM commands straight into a sink.
+class GymWriter : public vgm::GymCommandSink {
+ public:
+  explicit GymWriter(ByteSink& sink) : writer_(sink) {}
+  void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
+    writer_.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+      writer_.put_unchecked(bytes[i]);
+    }
+  }
+  void flush() { writer_.flush(); }
+
+ private:
+  ByteWriter writer_;
+};
+
+}  // namespace
+
+std::vector<std::string> write_raw_log(ByteSource& log, ByteSink& out, const ReadOptions& options) {
+  UnpackedLog unpacked(log);
+  LogStart& start = unpacked.start();
+  if (start.kind == LogStart::kVgm) {
+    vgm::VgmReader reader(start, unpacked.rest(), options);
+    GymWriter writer(out);
+    std::vector<std::string> warnings = reader.convert(writer);
+    writer.flush();
+    return warnings;
+  }
+  CommandSource commands(start, unpacked.rest(), start.kind == LogStart::kGymx ? GymxHeader::kSize : 0);
   std::array<uint8_t, kBlockSize> block{};
   for (;;) {
     const size_t n = commands.read(block.data(), block.size());
@@ -52,6 +99,7 @@ void write_raw_log(ByteSource& log, ByteSink& out) {
     }
     out.write(block.data(), n);
   }
+  return {};
 }
 
 }  // namespace convrt::dump

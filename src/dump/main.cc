@@ -1,5 +1,7 @@
 // convrt-dump: read, check and picture what a conversion produced, and look
 // inside the register logs it reads.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include "dump/result_file.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
+#include "dump/vgm_format.h"
 #include "input/exit_status.h"
 
 namespace {
@@ -33,11 +36,15 @@ constexpr const char* kUsage =
     "       convrt-dump --svg OUT.svg FILE  draw the stream: channels, pitch, time\n"
     "       convrt-dump --log FILE        list a register log, command by command\n"
     "       convrt-dump --raw-log IN OUT  write a log's commands alone (a GYMX header\n"
-    "                                     dropped, packed commands inflated) for convrt\n"
+    "                                     dropped, packed commands inflated, a VGM or\n"
+    "                                     VGZ turned into GYM commands) for convrt\n"
+    "       convrt-dump --raw-log --loops N IN OUT  play a VGM's loop N more times (0-255)\n"
     "       convrt-dump --help | --version\n"
     "A FILE of - is standard input, and -- ends the options. OUT is made in full\n"
     "first, so a failure leaves it as it was; - and /dev/stdout write to standard\n"
-    "output.\n";
+    "output. A VGZ in two steps:\n"
+    "  convrt-dump --raw-log examples/tune.vgz tune.gym\n"
+    "  printf 'tune.gym\\ntune.bin\\n' | convrt\n";
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "convrt-dump: %s\n%s", what.c_str(), kUsage);
@@ -55,14 +62,27 @@ int finish_output(int status) {
   return status;
 }
 
-/// Runs `read` over `source`, naming the file in the faults of packed data.
+/// Runs `read` over `source`, naming the file in the faults of its data and
+/// in the warnings `read` returns.
 template <typename Read>
 void named(const convrt::dump::FileSource& source, Read&& read) {
+  std::vector<std::string> warnings;
   try {
-    read();
+    warnings = read();
   } catch (const convrt::dump::PackedDataError& error) {
     throw DumpError(source.name() + ": " + error.what());
+  } catch (const convrt::dump::vgm::VgmError& error) {
+    throw DumpError(source.name() + ": " + error.what());
   }
+  for (const std::string& warning : warnings) {
+    std::fprintf(stderr, "convrt-dump: %s: warning: %s\n", source.name().c_str(), warning.c_str());
+  }
+}
+
+/// Whether `name` is a file that can be read again from its start.
+bool rereadable(const std::string& name) {
+  struct stat status {};
+  return name != "-" && stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 int stream_view(const std::string& name, convrt::dump::StreamView view) {
@@ -77,21 +97,33 @@ int stream_view(const std::string& name, convrt::dump::StreamView view) {
   return finish_output(convrt::kExitSuccess);
 }
 
-/// The command line: one mode at most, its operands, and `--` ending the
-/// options (after it even `--help` is a name).
+/// The command line: one mode at most, its operands, `--loops N`, and `--`
+/// ending the options (after it even `--help` is a name).
 struct CommandLine {
   std::string mode;  ///< Empty for the listing.
   std::vector<std::string> operands;
+  std::optional<int> loops;
 };
+
+constexpr int kMostLoops = 255;
 
 std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error) {
   static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
                                                              "--raw-log", "--help",  "--version"};
   CommandLine line;
   bool options = true;
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (options && arg == "--") {
       options = false;
+    } else if (options && arg == "--loops") {
+      const std::string n = i + 1 < args.size() ? args[++i] : "";
+      if (line.loops || n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(n) > kMostLoops) {
+        error = line.loops ? "--loops given twice" : "--loops takes a number from 0 to 255";
+        return std::nullopt;
+      }
+      line.loops = std::stoi(n);
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       if (std::find(kModes.begin(), kModes.end(), arg) == kModes.end()) {
         error = "unknown option " + arg;
@@ -117,6 +149,10 @@ int run(const std::vector<std::string>& args) {
   }
   const std::string& mode = line->mode;
   const std::vector<std::string>& operands = line->operands;
+  if (line->loops && mode != "--raw-log") {
+    return usage_error("--loops goes with --raw-log");
+  }
+  const int loops = line->loops.value_or(0);
   if (mode == "--help" || mode == "--version") {
     if (!operands.empty()) return usage_error(mode + " takes no file");
     if (mode == "--help") {
@@ -133,11 +169,18 @@ int run(const std::vector<std::string>& args) {
     }
     const std::string& in = mode == "--svg" ? operands[1] : operands[0];
     const std::string& out = mode == "--svg" ? operands[0] : operands[1];
+    if (loops > 0 && !rereadable(in)) {
+      throw DumpError((in == "-" ? std::string("standard input") : in) +
+                      ": --loops reads the log again from its loop point, which a pipe cannot give");
+    }
     convrt::dump::FileSource source(in);
     convrt::dump::ResultFile result(out);
     if (mode == "--raw-log") {
       convrt::dump::FileSink sink(result.temporary_path());
-      named(source, [&] { convrt::dump::write_raw_log(source, sink); });
+      convrt::dump::ReadOptions options;
+      options.loops = loops;
+      options.reopen = [&in] { return std::make_unique<convrt::dump::FileSource>(in); };
+      named(source, [&] { return convrt::dump::write_raw_log(source, sink, options); });
       sink.close();
     } else {
       std::ofstream svg(result.temporary_path());
@@ -158,7 +201,7 @@ int run(const std::vector<std::string>& args) {
   }
   if (mode == "--log") {
     convrt::dump::FileSource source(operands[0]);
-    named(source, [&] { convrt::dump::list_log(source, std::cout); });
+    named(source, [&] { return convrt::dump::list_log(source, std::cout); });
     return finish_output(convrt::kExitSuccess);
   }
   return stream_view(operands[0], mode == "--summary" ? convrt::dump::StreamView::kSummary
