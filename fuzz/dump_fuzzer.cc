@@ -1,8 +1,12 @@
 // The inspector meets malformed files by design: any bytes, read as a stream
 // (every view, and the picture) and as a log (headers, packed commands),
-// give a listing or a clear error, never a fault.
+// and as a VGM or VGZ (with its loops), give a listing or a clear error,
+// never a fault.
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 
 #include "dump/file_source.h"
 #include "dump/log_listing.h"
@@ -10,6 +14,49 @@
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "support/memory_stream.h"
+
+namespace {
+
+/// Thrown once a run has written more than the target keeps: a VGM stream at
+/// a huge rate may rightly make gigabytes, which is no fault to look for.
+struct OutputCapReached {};
+constexpr size_t kOutputCap = 16 << 20;
+
+class CappedSink : public convrt::ByteSink {
+ public:
+  void write(const uint8_t* /*data*/, size_t size) override {
+    written_ += size;
+    if (written_ > kOutputCap) {
+      throw OutputCapReached{};
+    }
+  }
+
+ private:
+  size_t written_ = 0;
+};
+
+class CappedText : public std::streambuf {
+ protected:
+  int_type overflow(int_type ch) override {
+    count(1);
+    return ch;
+  }
+  std::streamsize xsputn(const char* /*text*/, std::streamsize n) override {
+    count(static_cast<size_t>(n));
+    return n;
+  }
+
+ private:
+  void count(size_t n) {
+    written_ += n;
+    if (written_ > kOutputCap) {
+      throw OutputCapReached{};
+    }
+  }
+  size_t written_ = 0;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
@@ -35,15 +82,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::span<const uint8_t> log : {bytes, std::span<const uint8_t>(packed)}) {
     try {
       convrt::MemorySource source(log);
-      std::ostringstream out;
+      CappedText text;
+      std::ostream out(&text);
+      out.exceptions(std::ios::badbit);  // the cap ends the listing at once
       convrt::dump::list_log(source, out);
     } catch (const convrt::dump::DumpError&) {
+    } catch (const OutputCapReached&) {
     }
     try {
+      // A VGM's loop point followed up to twice, from the same bytes again.
+      convrt::dump::ReadOptions options;
+      options.loops = static_cast<int>(size % 3);
+      options.reopen = [log] { return std::make_unique<convrt::MemorySource>(log); };
       convrt::MemorySource source(log);
-      convrt::MemorySink sink;
-      convrt::dump::write_raw_log(source, sink);
+      CappedSink sink;
+      convrt::dump::write_raw_log(source, sink, options);
     } catch (const convrt::dump::DumpError&) {
+    } catch (const OutputCapReached&) {
     }
   }
   return 0;

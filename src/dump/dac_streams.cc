@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dump/vgm_format.h"
+
 namespace convrt::dump::vgm {
 
 namespace {
@@ -114,6 +116,109 @@ void DacStreams::step(Stream& s) {
   s.due = s.anchor + s.since;
 }
 
+DacStreams::Reach DacStreams::reach(const Stream& s) const {
+  const uint64_t size = bank_size(s);
+  const uint64_t first = uint64_t{s.start} + s.base;
+  // Place p reads first + p × step: those below `in_bank` lie in the bank.
+  const uint64_t in_bank =
+      first >= size ? 0 : std::min<uint64_t>((size - first + s.step - 1) / s.step, s.count);
+  // A reversed stream reads place count − 1 − k at write k.
+  return s.reverse ? Reach{s.count - in_bank, s.count} : Reach{0, in_bank};
+}
+
+void DacStreams::pass_unheard(uint64_t until) {
+  // From the last, as `pass` may stop a stream and take it out of the list.
+  for (size_t i = playing_.size(); i-- > 0;) {
+    pass_unheard(playing_[i], until);
+  }
+}
+
+void DacStreams::pass_unheard(int id, uint64_t until) {
+  const Stream& s = streams_[id];
+  if (!s.playing || s.due >= until) {
+    return;
+  }
+  const bool counted = s.chip >= 0 && ((s.chip & kSecondChip) != 0 || (s.chip != kYm2612 && s.chip != kPsg));
+  if (s.chip >= 0 && !counted && in_bank(s)) {
+    return;  // the common case: the next write makes a command
+  }
+  const Reach r = reach(s);
+  const uint64_t limit = s.loop ? UINT64_MAX : s.count - s.made;
+  if (s.chip < 0 || counted || r.first == r.last) {
+    const uint64_t inside = pass(id, due_before(s, until, limit));
+    if (counted) {
+      ((s.chip & kSecondChip) != 0 ? second_chip_writes_ : other_chip_writes_) += inside;
+    }
+    return;
+  }
+  // Up to the next write that reads a byte in the bank.
+  uint64_t outside = 0;
+  if (s.k < r.first) {
+    outside = r.first - s.k;
+  } else if (s.k >= r.last) {
+    outside = s.loop ? s.count - s.k + r.first : s.count - s.k;
+  }
+  if (outside > 0) {
+    pass(id, std::min(outside, due_before(s, until, limit)));
+  }
+}
+
+namespace {
+__extension__ using Wide = unsigned __int128;  // products of two 64-bit counts
+}  // namespace
+
+uint64_t DacStreams::due_before(const Stream& s, uint64_t until, uint64_t limit) {
+  // Write i from now is due at anchor + since + i × whole + floor((remainder
+  // + i × part) ÷ rate), at least anchor + floor(i × 44100 ÷ rate): none
+  // from `bound` on is due before `until`.
+  const Wide bound = Wide{until - s.anchor} * s.rate / kSampleRate + 2;
+  const uint64_t most = bound < limit ? static_cast<uint64_t>(bound) : limit;
+  const auto due = [&](uint64_t i) {
+    return Wide{s.anchor} + s.since + Wide{i} * s.whole + (Wide{s.remainder} + Wide{i} * s.part) / s.rate;
+  };
+  uint64_t low = 1;  // write 0 is due before `until`
+  uint64_t high = most;
+  while (low < high) {  // the first write from `low` to `high` due at `until` or later, or `high`
+    const uint64_t middle = low + (high - low) / 2;
+    if (due(middle) < until) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+uint64_t DacStreams::pass(int id, uint64_t n) {
+  Stream& s = streams_[id];
+  const Reach r = reach(s);
+  // Writes k, k + 1, … (wrapping at the count) that fall in [first, last).
+  const auto overlap = [&](uint64_t from, uint64_t to) {
+    const uint64_t low = std::max(from, r.first);
+    const uint64_t high = std::min(to, r.last);
+    return high > low ? high - low : 0;
+  };
+  const uint64_t cycles = n / s.count;
+  const uint64_t rest = n % s.count;
+  uint64_t inside = cycles * (r.last - r.first) + overlap(s.k, s.k + rest);
+  if (s.k + rest > s.count) {
+    inside += overlap(0, s.k + rest - s.count);
+  }
+  s.made += n;
+  s.k = (s.k + n) % s.count;
+  if (!s.loop && s.made >= s.count) {
+    halt(id);
+    return inside;
+  }
+  if (s.rate != 0) {
+    const Wide total = Wide{s.remainder} + Wide{n} * s.part;
+    s.since += n * s.whole + static_cast<uint64_t>(total / s.rate);
+    s.remainder = static_cast<uint64_t>(total % s.rate);
+    s.due = s.anchor + s.since;
+  }
+  return inside;
+}
+
 void DacStreams::stop(int id) {
   if (id != kAll) {
     halt(id);
@@ -133,12 +238,18 @@ void DacStreams::halt(int id) {
   }
 }
 
+uint64_t DacStreams::place(const Stream& s) {
+  const uint64_t k = s.reverse ? s.count - 1 - s.k : s.k;
+  return uint64_t{s.start} + s.base + k * s.step;
+}
+
+bool DacStreams::in_bank(const Stream& s) const { return place(s) < bank_size(s); }
+
 void DacStreams::write(int id, StreamWrite& w) {
   Stream& s = streams_[id];
   w.time = s.due;
   w.stream = id;
-  const uint64_t k = s.reverse ? s.count - 1 - s.k : s.k;
-  const uint64_t at = uint64_t{s.start} + s.base + k * s.step;
+  const uint64_t at = place(s);
   if (at < bank_size(s) && s.chip >= 0) {
     const uint8_t value = banks_.bank(s.bank)[at];
     if ((s.chip & kSecondChip) != 0) {

@@ -35,9 +35,15 @@ class DacStreams {
   void stop(int id);
 
   /// Makes every write due before `until` in order of time, ties by stream
-  /// id, handing each to `make(const StreamWrite&)`.
+  /// id, handing each to `make(const StreamWrite&)`. Writes that make no
+  /// command (no chip, a chip GYM has no place for, a byte outside the bank)
+  /// are passed over a run at a time, so that a stream at any rate costs in
+  /// proportion to the commands it makes.
   template <typename Make>
   void play_until(uint64_t until, Make&& make) {
+    // Only a stream's own writes move it to another place in its bank, so
+    // after the first pass only the stream just written needs another look.
+    pass_unheard(until);
     while (!playing_.empty()) {
       int next = -1;
       for (const uint8_t id : playing_) {
@@ -51,6 +57,7 @@ class DacStreams {
       StreamWrite made;
       write(next, made);
       make(made);
+      pass_unheard(next, until);
     }
   }
 
@@ -88,6 +95,28 @@ class DacStreams {
     uint64_t due = 0;  ///< When the next write is due; never at rate 0.
   };
 
+  /// The writes `k` (0 to count − 1) of a stream whose byte lies in its bank:
+  /// the places [`first`, `last`).
+  struct Reach {
+    uint64_t first;
+    uint64_t last;
+  };
+  [[nodiscard]] Reach reach(const Stream& s) const;
+  /// Where in its bank the stream's next write reads, and whether that is
+  /// in the bank.
+  static uint64_t place(const Stream& s);
+  [[nodiscard]] bool in_bank(const Stream& s) const;
+  /// For each playing stream, makes at once the writes due before `until`
+  /// that make no command: all of them for a stream that makes none, else
+  /// those before its next byte in the bank.
+  void pass_unheard(uint64_t until);
+  void pass_unheard(int id, uint64_t until);
+  /// How many of a stream's next writes (at most `limit`) are due before
+  /// `until`; the next one is.
+  static uint64_t due_before(const Stream& s, uint64_t until, uint64_t limit);
+  /// Makes a stream's next `n` writes as `write` would, without their bytes;
+  /// returns how many of them read a byte in the bank.
+  uint64_t pass(int id, uint64_t n);
   void begin(int id, uint64_t now);
   /// Counts periods from `now`: the next write is due `periods` (0 or 1)
   /// after it.

@@ -195,6 +195,26 @@ TEST(Vgm, DacStreams) {
   });
 }
 
+TEST(Vgm, AStreamAtAnyRateCostsOnlyTheCommandsItMakes) {
+  // 4294967295 Hz for 65535 samples: 6,382,555,141 writes, passed over a run
+  // at a time where they make no command.
+  const std::string fastest = "92 00 FFFFFFFF ";
+  const Converted other =
+      convert(vgm(kBank + "90 00 05 00 2A 91 00 00 01 00 " + fastest + "93 00 00000000 81 05000000 61 FFFF"));
+  EXPECT_EQ(other.error, "");
+  EXPECT_TRUE(other.warns("6382555141 stream writes aimed at chips other than")) << other.warnings.size();
+  EXPECT_EQ(other.gym, std::vector<uint8_t>(90, 0));
+
+  // Audible, looping over a count far beyond the bank: five writes, then
+  // 4294967290 outside the bank, then the loop's next five at sample 44100.
+  const Converted dac = convert(vgm(kDac + fastest + "93 00 00000000 81 FFFFFFFF 61 FFFF"));
+  EXPECT_EQ(dac.error, "");
+  const std::vector<uint8_t> five = hex("012A10 012A11 012A12 012A13 012A14");
+  EXPECT_EQ(
+      testing::hex_text(dac.gym),
+      testing::hex_text(concat({five, std::vector<uint8_t>(60, 0), five, std::vector<uint8_t>(30, 0)})));
+}
+
 TEST(Vgm, WarningsOnceEachWithACount) {
   VgmWriter writer;
   writer.commands() = hex(kDac + k44100 +
