@@ -26,6 +26,8 @@ bench: build
 	-cmake --build $(BUILD) -j $(JOBS) --target frame_bench && $(BUILD)/frame_bench
 	bash bench/run.sh $(BUILD)
 	bash bench/picture.sh $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target make_bench_vgm convrt-dump
+	bash bench/vgm.sh $(BUILD)
 
 # Builds the fuzz targets with clang and runs each from the seeds: the
 # converter for FUZZ_SECONDS, the inspector for DUMP_FUZZ_SECONDS.
