@@ -7,13 +7,6 @@
 
 namespace convrt {
 
-void EventEncoder::count_unchanged(ConverterState& state, ByteWriter& output) {
-  if (++state.idle_frames == kIdleRun) {
-    output.put(kIdleMarker);
-    state.idle_frames = 0;
-  }
-}
-
 void EventEncoder::encode(ConverterState& state, ByteWriter& output, StaleSet stale) {
   // The record is written as the values are compared, in one pass, and taken
   // back if the frame turns out unchanged. Only what differs is copied to the

@@ -1,6 +1,7 @@
 #ifndef CONVRT_CONVERT_EVENT_ENCODER_H_
 #define CONVRT_CONVERT_EVENT_ENCODER_H_
 
+#include "convert/event_format.h"
 #include "convert/stale_set.h"
 #include "state/converter_state.h"
 #include "stream/byte_stream.h"
@@ -23,7 +24,12 @@ struct EventEncoder {
   static void encode(ConverterState& state, ByteWriter& output, StaleSet stale);
 
   /// An unchanged frame: one more idle frame, and an idle marker for 31.
-  static void count_unchanged(ConverterState& state, ByteWriter& output);
+  static void count_unchanged(ConverterState& state, ByteWriter& output) {
+    if (++state.idle_frames == kIdleRun) [[unlikely]] {
+      output.put(kIdleMarker);
+      state.idle_frames = 0;
+    }
+  }
 };
 
 }  // namespace convrt

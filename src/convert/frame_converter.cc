@@ -13,14 +13,9 @@ constexpr uint32_t bit(EventKind kind) { return 1U << static_cast<int>(kind); }
 
 }  // namespace
 
-void FrameConverter::step(ConverterState& state, ByteWriter& output) {
-  StaleSet stale = stale_;
-  stale |= decay2_over_limit_;
+void FrameConverter::step_stale(ConverterState& state, ByteWriter& output) {
+  const StaleSet stale = stale_;
   stale_ = StaleSet();
-  if (stale.empty()) {
-    EventEncoder::count_unchanged(state, output);
-    return;
-  }
   // Derive the stale values and keep those that differ from the ones last
   // written: the encoder needs to look at nothing else.
   StaleSet differ;
@@ -53,9 +48,7 @@ void FrameConverter::step(ConverterState& state, ByteWriter& output) {
         }
       }
       if (values & bit(EventKind::kDecay2)) {
-        const StaleSet decay2 = StaleSet::of(EventKind::kDecay2, c);
-        decay2_over_limit_.remove(decay2);
-        decay2_over_limit_ |= decay2.only_if(current.decay2 > kDecay2Limit);
+        stale_ |= StaleSet::of(EventKind::kDecay2, c).only_if(current.decay2 > kDecay2Limit);
       }
     }
     differ |= StaleSet::of_values(c, differs);

@@ -36,16 +36,19 @@ enum class WriteAction : uint8_t {
 
 /// What a command does to the state, by its port (`CommandShape::port`, the
 /// third row for a command that writes no register) and register.
+/// Sixteen bytes, so that finding one takes a shift.
 struct WriteEffect {
-  RegisterEffect effect;
-  WriteAction action;
+  StaleSet stale;
+  uint8_t mask = 0xFF;
+  WriteAction action = WriteAction::kStore;
 };
+static_assert(sizeof(WriteEffect) == 16);
 
 constexpr std::array<std::array<WriteEffect, 256>, 3> kWriteEffects = [] {
   std::array<std::array<WriteEffect, 256>, 3> effects{};
   for (int port = 0; port < 2; ++port) {
     for (int reg = 0; reg < 256; ++reg) {
-      effects[port][reg] = {kRegisterEffects[port][reg], WriteAction::kStore};
+      effects[port][reg] = {kRegisterEffects[port][reg].stale, kRegisterEffects[port][reg].mask};
     }
     effects[port][kKeyRegister].action = WriteAction::kKey;
   }
@@ -87,42 +90,51 @@ class Decoder {
   Decoder(ConverterState& state, ByteWriter& output)
       : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data(), discarded_.data()} {}
 
-  /// Takes the command at `p` (and any run of sample writes after it, up to
-  /// `limit`) and returns where the next one begins.
-  const uint8_t* take(const uint8_t* p, const uint8_t* limit) {
-    const uint8_t code = p[0];
-    if (code == kFrameEnd) {
-      frames_.step(state_, output_);
-      return p + 1;
-    }
-    const CommandShape shape = kCommandShapes[code];
-    const uint8_t reg = p[1] & shape.reg_mask;
-    const WriteEffect& write = kWriteEffects[shape.port][reg];
-    banks_[shape.port][reg] = static_cast<int16_t>(p[2] & write.effect.mask);
-    frames_.mark_written(write.effect.stale);
-    if (write.action != WriteAction::kStore) [[unlikely]] {
-      if (write.action == WriteAction::kKey) {
-        key_written();
+  /// Takes every command that starts before `limit` (each is whole there)
+  /// and returns where the next one begins. One loop with its own locals, so
+  /// that what the writes made stale stays in a register until a frame end.
+  const uint8_t* walk(const uint8_t* p, const uint8_t* limit) {
+    StaleSet written;
+    while (p < limit) {
+      const unsigned port = p[0] - kWritePort0;  // 0 or 1 for a register write
+      if (port < 2) [[likely]] {
+        const WriteEffect& write = kWriteEffects[port][p[1]];
+        banks_[port][p[1]] = static_cast<int16_t>(p[2] & write.mask);
+        written |= write.stale;
+        if (write.action != WriteAction::kStore) [[unlikely]] {
+          if (write.action == WriteAction::kKey) {
+            written |= key_written();
+          } else {
+            p = skip_samples(p, limit);
+            continue;
+          }
+        }
+        p += 3;
+      } else if (p[0] == kFrameEnd) {
+        frames_.mark_written(written);
+        written = StaleSet();
+        frames_.step(state_, output_);
+        ++p;
       } else {
-        return skip_samples(p, limit);
+        p += kCommandShapes[p[0]].length;
       }
     }
-    return p + shape.length;
+    frames_.mark_written(written);
+    return p;
   }
 
   /// A command read by `CommandReader::next`, near a block's end or the log's.
   void take(const Command& command) {
     const uint8_t bytes[3] = {command.code, command.reg, command.value};
-    take(bytes, bytes);
+    walk(bytes, bytes + 1);
   }
 
  private:
-  /// Port 0's value, for either port. Channel 6 is never converted.
-  void key_written() {
+  /// Port 0's value, for either port: the key it makes stale. Channel 6 is
+  /// never converted.
+  StaleSet key_written() {
     const int c = LogDecoder::decode_key(state_, state_.bank0[kKeyRegister]);
-    if (c >= 1 && c <= kConvertedChannels) {
-      frames_.mark_written(StaleSet::of(EventKind::kKey, c));
-    }
+    return StaleSet::of(EventKind::kKey, c).only_if(c >= 1 && c <= kConvertedChannels);
   }
 
   /// Sampled drums: one write a sample, often hundreds in a row, or each
@@ -177,7 +189,7 @@ void LogDecoder::decode(ConverterState& state, ByteReader& input, ByteWriter& ou
   Command command;
   for (;;) {
     commands.walk_buffered(
-        [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.take(p, limit); });
+        [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.walk(p, limit); });
     if (!commands.next(command)) {
       break;
     }
