@@ -1,5 +1,7 @@
 #include "convert/frame_converter.h"
 
+#include <bit>
+
 #include "convert/event_encoder.h"
 #include "convert/event_format.h"
 #include "convert/parameter_extractor.h"
@@ -18,7 +20,8 @@ void FrameConverter::step_stale(ConverterState& state, ByteWriter& output) {
   stale_ = StaleSet();
   // Derive the stale values and keep those that differ from the ones last
   // written: the encoder needs to look at nothing else.
-  StaleSet differ;
+  bool changed = false;
+  StaleSet events;
   stale.for_each_channel([&](int c, uint32_t values) {
     const RegisterBank& bank = bank_of(state, c);
     const int k = channel_in_port(c);
@@ -33,31 +36,36 @@ void FrameConverter::step_stale(ConverterState& state, ByteWriter& output) {
     if (values & bit(EventKind::kKey)) {
       differs |= state.key[c] != state.key_previous[c] ? bit(EventKind::kKey) : 0;
     }
-    if ((values & StaleSet::kEnvelopeValues) != 0) {
-      if ((values & StaleSet::kEnvelopeValues) == StaleSet::kEnvelopeValues) {
-        // All six, as after an algorithm write: the algorithm is read again.
-        ParameterExtractor::extract_channel(bank, k, state.scratch[c], current);
+    const uint32_t envelope = values & StaleSet::kEnvelopeValues;
+    if (envelope != 0) {
+      // All six after an algorithm write: the algorithm is read again.
+      const int algorithm = envelope == StaleSet::kEnvelopeValues
+                                ? ParameterExtractor::read_algorithm(bank, k, state.scratch[c])
+                                : state.scratch[c].algorithm;
+      for (uint32_t left = envelope; left != 0; left &= left - 1) {
+        const auto kind = static_cast<EventKind>(std::countr_zero(left));
+        int16_t& value = current.*kValueFields[static_cast<int>(kind)];
+        value = ParameterExtractor::extract_value(kind, bank, k, algorithm);
+        differs |= value != previous.*kValueFields[static_cast<int>(kind)] ? bit(kind) : 0;
       }
-      for (const EventKind kind : kOperatorValues) {
-        if (values & bit(kind)) {
-          int16_t& value = current.*kValueFields[static_cast<int>(kind)];
-          if ((values & StaleSet::kEnvelopeValues) != StaleSet::kEnvelopeValues) {
-            value = ParameterExtractor::extract_value(kind, bank, k, state.scratch[c].algorithm);
-          }
-          differs |= value != previous.*kValueFields[static_cast<int>(kind)] ? bit(kind) : 0;
-        }
-      }
-      if (values & bit(EventKind::kDecay2)) {
-        stale_ |= StaleSet::of(EventKind::kDecay2, c).only_if(current.decay2 > kDecay2Limit);
+      // A decay2 above the limit changes this frame and the next ones, whose
+      // steps must see it again; its event and its copy are limited.
+      if ((envelope & bit(EventKind::kDecay2)) && current.decay2 > kDecay2Limit) {
+        stale_ |= StaleSet::of(EventKind::kDecay2, c);
+        changed = true;
+        current.decay2 = kDecay2Limit;
+        differs &= ~bit(EventKind::kDecay2);
+        differs |= current.decay2 != previous.decay2 ? bit(EventKind::kDecay2) : 0;
       }
     }
-    differ |= StaleSet::of_values(c, differs);
+    changed |= differs != 0;
+    events |= StaleSet::of_values(c, differs);
   });
-  if (differ.empty()) {
+  if (!changed) {
     EventEncoder::count_unchanged(state, output);
     return;
   }
-  EventEncoder::encode(state, output, differ);
+  EventEncoder::write_record(state, output, events);
 }
 
 }  // namespace convrt
