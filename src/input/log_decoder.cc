@@ -34,25 +34,30 @@ enum class WriteAction : uint8_t {
   kSampleRun,  ///< Port 0's sample register: a run of them usually follows.
 };
 
-/// What a command does to the state, by its port (`CommandShape::port`, the
-/// third row for a command that writes no register) and register.
-/// Sixteen bytes, so that finding one takes a shift.
-struct WriteEffect {
-  StaleSet stale;
-  uint8_t mask = 0xFF;
-  WriteAction action = WriteAction::kStore;
+/// What a register write does, by its register and port: three tables
+/// indexed alike by `write_index`, so that the decoder reads each entry with
+/// one scaled load instead of first computing a struct's address.
+struct WriteEffects {
+  std::array<StaleSet, 512> stale;   ///< What the write makes stale.
+  std::array<uint16_t, 512> mask;    ///< What of the value the bank keeps.
+  std::array<WriteAction, 512> action;
 };
-static_assert(sizeof(WriteEffect) == 16);
 
-constexpr std::array<std::array<WriteEffect, 256>, 3> kWriteEffects = [] {
-  std::array<std::array<WriteEffect, 256>, 3> effects{};
+/// Register and port interleaved: one address computation for all three.
+constexpr size_t write_index(size_t port, size_t reg) { return reg * 2 + port; }
+
+constexpr WriteEffects kWriteEffects = [] {
+  WriteEffects effects{};
   for (int port = 0; port < 2; ++port) {
     for (int reg = 0; reg < 256; ++reg) {
-      effects[port][reg] = {kRegisterEffects[port][reg].stale, kRegisterEffects[port][reg].mask};
+      const size_t i = write_index(port, reg);
+      effects.stale[i] = kRegisterEffects[port][reg].stale;
+      effects.mask[i] = kRegisterEffects[port][reg].mask;
+      effects.action[i] = WriteAction::kStore;
     }
-    effects[port][kKeyRegister].action = WriteAction::kKey;
+    effects.action[write_index(port, kKeyRegister)] = WriteAction::kKey;
   }
-  effects[0][kSampleRegister].action = WriteAction::kSampleRun;
+  effects.action[write_index(0, kSampleRegister)] = WriteAction::kSampleRun;
   return effects;
 }();
 
@@ -83,12 +88,11 @@ constexpr uint64_t kTwoHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0});
 constexpr uint64_t kModeThenSample =
     bytes8({kWritePort0, kModeRegister, 0, kWritePort0, kSampleRegister, 0, 0, 0});
 
-/// The decoder's state for one log: the banks written through a port number,
-/// with a third one for commands that write no register.
+/// The decoder's state for one log: the banks written through a port number.
 class Decoder {
  public:
   Decoder(ConverterState& state, ByteWriter& output)
-      : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data(), discarded_.data()} {}
+      : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data()} {}
 
   /// Takes every command that starts before `limit` (each is whole there)
   /// and returns where the next one begins. One loop with its own locals, so
@@ -96,13 +100,14 @@ class Decoder {
   const uint8_t* walk(const uint8_t* p, const uint8_t* limit) {
     StaleSet written;
     while (p < limit) {
-      const unsigned port = p[0] - kWritePort0;  // 0 or 1 for a register write
+      const size_t port = size_t{p[0]} - kWritePort0;  // 0 or 1 for a register write
       if (port < 2) [[likely]] {
-        const WriteEffect& write = kWriteEffects[port][p[1]];
-        banks_[port][p[1]] = static_cast<int16_t>(p[2] & write.mask);
-        written |= write.stale;
-        if (write.action != WriteAction::kStore) [[unlikely]] {
-          if (write.action == WriteAction::kKey) {
+        const size_t reg = p[1];
+        const size_t i = write_index(port, reg);
+        banks_[port][reg] = static_cast<int16_t>(p[2] & kWriteEffects.mask[i]);
+        written |= kWriteEffects.stale[i];
+        if (kWriteEffects.action[i] != WriteAction::kStore) [[unlikely]] {
+          if (kWriteEffects.action[i] == WriteAction::kKey) {
             written |= key_written();
           } else {
             p = skip_samples(p, limit);
@@ -177,8 +182,7 @@ class Decoder {
   ConverterState& state_;
   ByteWriter& output_;
   FrameConverter frames_;
-  RegisterBank discarded_{};
-  std::array<int16_t*, 3> banks_;
+  std::array<int16_t*, 2> banks_;
 };
 
 }  // namespace
