@@ -52,21 +52,23 @@ void EventEncoder::encode(ConverterState& state, ByteWriter& output) {
 }
 
 void EventEncoder::write_record(ConverterState& state, ByteWriter& output, StaleSet events) {
-  output.reserve(kMaxFrameBytes);
-  output.put_unchecked(static_cast<uint8_t>(kFrameMarker + state.idle_frames));
+  uint8_t* out = output.claim(kMaxFrameBytes);
+  *out++ = static_cast<uint8_t>(kFrameMarker + state.idle_frames);
   state.idle_frames = 0;
   events.for_each([&](int c, EventKind kind) {
     if (kind == EventKind::kKey) {
-      output.put_unchecked(key_code(c, state.key[c]));
+      *out++ = key_code(c, state.key[c]);
       state.key_previous[c] = state.key[c];
       return;
     }
     const int field = static_cast<int>(kind);
     const int16_t value = state.current[c].*kValueFields[field];
     state.previous[c].*kValueFields[field] = value;
-    output.put_unchecked(kind == EventKind::kPeriod ? period_code(c, value) : value_code(kind, c));
-    output.put_unchecked(kOperands[field][value & 0xFF]);
+    out[0] = kind == EventKind::kPeriod ? period_code(c, value) : value_code(kind, c);
+    out[1] = kOperands[field][value & 0xFF];
+    out += 2;
   });
+  output.commit(out);
 }
 
 }  // namespace convrt
