@@ -88,6 +88,39 @@ constexpr uint64_t kTwoHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0});
 constexpr uint64_t kModeThenSample =
     bytes8({kWritePort0, kModeRegister, 0, kWritePort0, kSampleRegister, 0, 0, 0});
 
+/// Twenty-four bytes, eight whole commands, seen as three words: which bytes
+/// are command heads, and what they hold in a run whose commands alternate
+/// between writes to `first` and `second` of port 0.
+struct RunPattern {
+  std::array<uint64_t, 3> heads;
+  std::array<uint64_t, 3> values;
+};
+inline constexpr int kRunBytes = 24;
+
+constexpr RunPattern run_pattern(uint8_t first, uint8_t second) {
+  std::array<std::array<uint8_t, 8>, 3> heads{};
+  std::array<std::array<uint8_t, 8>, 3> values{};
+  for (int i = 0; i < kRunBytes; i += 3) {
+    for (int j = 0; j < 2; ++j) {
+      heads[(i + j) / 8][(i + j) % 8] = 0xFF;
+      values[(i + j) / 8][(i + j) % 8] = j == 0 ? uint8_t{kWritePort0} : (i / 3) % 2 == 0 ? first : second;
+    }
+  }
+  return {{bytes8(heads[0]), bytes8(heads[1]), bytes8(heads[2])},
+          {bytes8(values[0]), bytes8(values[1]), bytes8(values[2])}};
+}
+constexpr RunPattern kSampleRun = run_pattern(kSampleRegister, kSampleRegister);
+constexpr RunPattern kModeSampleRun = run_pattern(kModeRegister, kSampleRegister);
+
+/// Do the 24 bytes at `p` hold eight commands of `run`? Three words compared
+/// at once, without a branch between them.
+inline bool holds_run(const uint8_t* p, const RunPattern& run) {
+  const uint64_t differ = ((load8(p) & run.heads[0]) ^ run.values[0]) |
+                          ((load8(p + 8) & run.heads[1]) ^ run.values[1]) |
+                          ((load8(p + 16) & run.heads[2]) ^ run.values[2]);
+  return differ == 0;
+}
+
 /// The decoder's state for one log: the banks written through a port number.
 class Decoder {
  public:
@@ -148,7 +181,21 @@ class Decoder {
   const uint8_t* skip_samples(const uint8_t* p, const uint8_t* limit) {
     const uint8_t* last_sample = p;
     p += 3;
-    // Eight bytes at a time while they hold three sample writes or a mode
+    // Eight commands at a time while they are sample writes, or mode and
+    // sample writes in turn (the mode register's last value is the fourth
+    // command's from the end); `limit` is two bytes short of the buffer's end.
+    while (limit - p >= kRunBytes - 2) {
+      if (holds_run(p, kSampleRun)) {
+        last_sample = p + kRunBytes - 3;
+      } else if (holds_run(p, kModeSampleRun)) {
+        state_.bank0[kModeRegister] = p[kRunBytes - 6 + 2];
+        last_sample = p + kRunBytes - 3;
+      } else {
+        break;
+      }
+      p += kRunBytes;
+    }
+    // Then eight bytes at a time while they hold three sample writes or a mode
     // write and a sample write; the reads stay within the buffer because
     // `limit` is two bytes short of its end.
     while (limit - p > 6) {
