@@ -38,8 +38,8 @@ enum class WriteAction : uint8_t {
 /// indexed alike by `write_index`, so that the decoder reads each entry with
 /// one scaled load instead of first computing a struct's address.
 struct WriteEffects {
-  std::array<StaleSet, 512> stale;   ///< What the write makes stale.
-  std::array<uint16_t, 512> mask;    ///< What of the value the bank keeps.
+  std::array<StaleSet, 512> stale;  ///< What the write makes stale.
+  std::array<uint16_t, 512> mask;   ///< What of the value the bank keeps.
   std::array<WriteAction, 512> action;
 };
 
@@ -172,7 +172,7 @@ class Decoder {
   /// never converted.
   StaleSet key_written() {
     const int c = LogDecoder::decode_key(state_, state_.bank0[kKeyRegister]);
-    return StaleSet::of(EventKind::kKey, c).only_if(c >= 1 && c <= kConvertedChannels);
+    return c >= 1 && c <= kConvertedChannels ? StaleSet::of(EventKind::kKey, c) : StaleSet();
   }
 
   /// Sampled drums: one write a sample, often hundreds in a row, or each

@@ -30,7 +30,10 @@ inline constexpr size_t kBlockSize = 64 * 1024;
 class ByteReader {
  public:
   explicit ByteReader(ByteSource& source)
-      : source_(source), block_(std::make_unique<uint8_t[]>(kBlockSize)), cursor_(block_.get()), end_(cursor_) {}
+      : source_(source),
+        block_(std::make_unique<uint8_t[]>(kBlockSize)),
+        cursor_(block_.get()),
+        end_(cursor_) {}
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
@@ -52,7 +55,9 @@ class ByteReader {
   void advance(size_t n) { cursor_ += n; }
 
   /// How many bytes of the source have been read so far.
-  [[nodiscard]] uint64_t position() const { return block_start_ + static_cast<uint64_t>(cursor_ - block_.get()); }
+  [[nodiscard]] uint64_t position() const {
+    return block_start_ + static_cast<uint64_t>(cursor_ - block_.get());
+  }
 
   [[nodiscard]] bool exhausted() const { return exhausted_; }
 
