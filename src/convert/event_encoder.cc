@@ -1,61 +1,74 @@
 #include "convert/event_encoder.h"
 
-#include <algorithm>
-#include <bit>
+#include <array>
 
 #include "convert/event_format.h"
 
 namespace convrt {
 
-void EventEncoder::count_unchanged(ConverterState& state, ByteWriter& output) {
-  if (++state.idle_frames == kIdleRun) {
-    output.put(kIdleMarker);
-    state.idle_frames = 0;
-  }
-}
+namespace {
 
-void EventEncoder::encode(ConverterState& state, ByteWriter& output, StaleSet stale) {
-  // The record is written as the values are compared, in one pass, and taken
-  // back if the frame turns out unchanged. Only what differs is copied to the
-  // last written values: copying the rest would change nothing, and an
-  // unchanged frame has nothing that differs.
-  output.reserve(kMaxFrameBytes);
-  const size_t start = output.buffered();
-  output.put_unchecked(static_cast<uint8_t>(kFrameMarker + state.idle_frames));
+/// The operand byte of every value of each kind but the key, indexed by the
+/// value's low eight bits (which is all a period's operand holds; the other
+/// values are below 256), so that writing an event computes nothing.
+constexpr std::array<std::array<uint8_t, 256>, kEventKinds - 1> kOperands = [] {
+  std::array<std::array<uint8_t, 256>, kEventKinds - 1> operands{};
+  for (int kind = 0; kind < kEventKinds - 1; ++kind) {
+    for (int value = 0; value < 256; ++value) {
+      operands[kind][value] = operand(static_cast<EventKind>(kind), value);
+    }
+  }
+  return operands;
+}();
+
+}  // namespace
+
+void EventEncoder::encode(ConverterState& state, ByteWriter& output) {
   bool changed = false;
-  stale.for_each([&](int c, EventKind kind) {
-    if (kind == EventKind::kKey) {
-      if (state.key[c] != state.key_previous[c]) {
-        changed = true;
-        output.put_unchecked(key_code(c, state.key[c]));
-        state.key_previous[c] = state.key[c];
-      }
-      return;
+  StaleSet events;
+  for (int c = 1; c <= kConvertedChannels; ++c) {
+    ChannelParams& current = state.current[c];
+    const ChannelParams& previous = state.previous[c];
+    uint32_t differs = 0;
+    for (int kind = 0; kind < kEventKinds - 1; ++kind) {
+      differs |= uint32_t{current.*kValueFields[kind] != previous.*kValueFields[kind]} << kind;
     }
-    int16_t& now = state.current[c].*kValueFields[static_cast<int>(kind)];
-    int16_t& last = state.previous[c].*kValueFields[static_cast<int>(kind)];
-    if (now == last) {
-      return;
+    differs |= uint32_t{state.key[c] != state.key_previous[c]} << static_cast<int>(EventKind::kKey);
+    changed |= differs != 0;
+    // The change test sees decay2 as extracted; the event and the copy see
+    // it limited.
+    if (current.decay2 > kDecay2Limit) {
+      current.decay2 = kDecay2Limit;
+      differs &= ~(1U << static_cast<int>(EventKind::kDecay2));
+      differs |= uint32_t{current.decay2 != previous.decay2} << static_cast<int>(EventKind::kDecay2);
     }
-    changed = true;
-    if (kind == EventKind::kDecay2) {
-      // The change test sees decay2 as extracted, so one above the limit
-      // makes the frame changed even when its limited event is not written.
-      now = std::min<int16_t>(now, kDecay2Limit);
-      if (now == last) {
-        return;
-      }
-    }
-    output.put_unchecked(kind == EventKind::kPeriod ? period_code(c, now) : value_code(kind, c));
-    output.put_unchecked(operand(kind, now));
-    last = now;
-  });
+    events |= StaleSet::of_values(c, differs);
+  }
   if (!changed) {
-    output.take_back_to(start);
     count_unchanged(state, output);
     return;
   }
+  write_record(state, output, events);
+}
+
+void EventEncoder::write_record(ConverterState& state, ByteWriter& output, StaleSet events) {
+  uint8_t* out = output.claim(kMaxFrameBytes);
+  *out++ = static_cast<uint8_t>(kFrameMarker + state.idle_frames);
   state.idle_frames = 0;
+  events.for_each([&](int c, EventKind kind) {
+    if (kind == EventKind::kKey) {
+      *out++ = key_code(c, state.key[c]);
+      state.key_previous[c] = state.key[c];
+      return;
+    }
+    const int field = static_cast<int>(kind);
+    const int16_t value = state.current[c].*kValueFields[field];
+    state.previous[c].*kValueFields[field] = value;
+    out[0] = kind == EventKind::kPeriod ? period_code(c, value) : value_code(kind, c);
+    out[1] = kOperands[field][value & 0xFF];
+    out += 2;
+  });
+  output.commit(out);
 }
 
 }  // namespace convrt

@@ -1,6 +1,7 @@
 #ifndef CONVRT_CONVERT_EVENT_ENCODER_H_
 #define CONVRT_CONVERT_EVENT_ENCODER_H_
 
+#include "convert/event_format.h"
 #include "convert/stale_set.h"
 #include "state/converter_state.h"
 #include "stream/byte_stream.h"
@@ -16,14 +17,21 @@ struct EventEncoder {
   /// Compares the eight values of channels 1 to 5 with the ones last written,
   /// writes the frame's bytes and updates `previous`, `key_previous` and
   /// `idle_frames`.
-  static void encode(ConverterState& state, ByteWriter& output) { encode(state, output, StaleSet::all()); }
+  static void encode(ConverterState& state, ByteWriter& output);
 
-  /// The same, when only the values of `stale` can differ from what was last
-  /// written: the others are neither compared nor copied.
-  static void encode(ConverterState& state, ByteWriter& output, StaleSet stale);
+  /// The record of a changed frame: its marker, then the event of each value
+  /// in `events`, whose current value (`decay2` already limited) differs
+  /// from the one last written and becomes it. `events` may be empty: a
+  /// `decay2` above the limit changes the frame without an event.
+  static void write_record(ConverterState& state, ByteWriter& output, StaleSet events);
 
   /// An unchanged frame: one more idle frame, and an idle marker for 31.
-  static void count_unchanged(ConverterState& state, ByteWriter& output);
+  static void count_unchanged(ConverterState& state, ByteWriter& output) {
+    if (++state.idle_frames == kIdleRun) [[unlikely]] {
+      output.put(kIdleMarker);
+      state.idle_frames = 0;
+    }
+  }
 };
 
 }  // namespace convrt

@@ -1,6 +1,7 @@
 #ifndef CONVRT_CONVERT_FRAME_CONVERTER_H_
 #define CONVRT_CONVERT_FRAME_CONVERTER_H_
 
+#include "convert/event_encoder.h"
 #include "convert/stale_set.h"
 #include "state/converter_state.h"
 #include "stream/byte_stream.h"
@@ -23,12 +24,22 @@ class FrameConverter {
   /// their values in the banks, masked as the frame step would mask them.
   void mark_written(StaleSet stale) { stale_ |= stale; }
 
-  void step(ConverterState& state, ByteWriter& output);
+  /// Most frames change nothing the log wrote: they only count.
+  void step(ConverterState& state, ByteWriter& output) {
+    if (stale_.empty()) [[likely]] {
+      EventEncoder::count_unchanged(state, output);
+      return;
+    }
+    step_stale(state, output);
+  }
 
  private:
+  void step_stale(ConverterState& state, ByteWriter& output);
+
+  /// What the next step must derive again: what was written since the last
+  /// one, and the `decay2` of channels whose extracted value is above the
+  /// limit, which differs from the written one at every frame.
   StaleSet stale_ = StaleSet::all();
-  /// The `decay2` of channels whose extracted value is above the limit.
-  StaleSet decay2_over_limit_;
 };
 
 }  // namespace convrt

@@ -34,11 +34,6 @@ class StaleSet {
     bits_ |= other.bits_;
     return *this;
   }
-  constexpr void remove(StaleSet other) { bits_ &= ~other.bits_; }
-  /// This set if `condition` holds, else the empty set; without a branch.
-  [[nodiscard]] constexpr StaleSet only_if(bool condition) const {
-    return StaleSet(bits_ & (uint64_t{0} - uint64_t{condition}));
-  }
   [[nodiscard]] constexpr bool has(EventKind kind, int c) const { return (bits_ & of(kind, c).bits_) != 0; }
   /// The values of channel `c`, bit `EventKind`.
   [[nodiscard]] constexpr uint32_t values(int c) const {
@@ -54,16 +49,6 @@ class StaleSet {
       visit(bit / kStride + 1, static_cast<EventKind>(bit % kStride));
     }
   }
-  /// Calls `visit(c, values)` for each channel with a stale value.
-  template <typename Visit>
-  constexpr void for_each_channel(Visit&& visit) const {
-    for (uint64_t left = bits_; left != 0;) {
-      const int c = std::countr_zero(left) / kStride + 1;
-      visit(c, values(c));
-      left &= ~(uint64_t{(1U << kStride) - 1} << bit_of(c, 0));
-    }
-  }
-
   friend constexpr bool operator==(StaleSet, StaleSet) = default;
 
   /// The bits of `values` for the six operator values, level to release.

@@ -67,10 +67,9 @@ class GymWriter : public vgm::GymCommandSink {
  public:
   explicit GymWriter(ByteSink& sink) : writer_(sink) {}
   void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
-    writer_.reserve(size);
-    for (size_t i = 0; i < size; ++i) {
-      writer_.put_unchecked(bytes[i]);
-    }
+    uint8_t* at = writer_.claim(size);
+    std::copy_n(bytes, size, at);
+    writer_.commit(at + size);
   }
   void flush() { writer_.flush(); }
 

@@ -20,7 +20,7 @@ enum LogCommand : uint8_t {
 /// How a byte in command position is read, as a table so that walking the
 /// commands does not branch on each kind: its length, and for a write its
 /// port (`kNoPort` for the others, whose register then reads as 0).
-struct CommandShape {
+struct alignas(4) CommandShape {  // four bytes, read as one
   static constexpr uint8_t kNoPort = 2;
   uint8_t length;
   uint8_t port;
@@ -102,11 +102,10 @@ class CommandReader {
   }
 
   /// Walks the commands that are whole in the buffer, with no end test:
-  /// `visit(command, limit)` gets the first byte of each and returns where
-  /// the next begins (`kCommandShapes` gives the length). It may take more
-  /// commands along, as long as each of them starts before `limit`: every
-  /// command that starts there is whole. The commands left for `next` are
-  /// the last few bytes of a block and those at the end of the log.
+  /// `visit(start, limit)` takes every command that starts before `limit`
+  /// (each of them is whole there; `kCommandShapes` gives their lengths) and
+  /// returns where the next one begins. The commands left for `next` are the
+  /// last few bytes of a block and those at the end of the log.
   template <typename Visit>
   void walk_buffered(Visit&& visit) {
     const size_t available = input_.buffered();
@@ -115,11 +114,8 @@ class CommandReader {
     }
     const uint8_t* const start = input_.cursor();
     const uint8_t* const limit = start + available - (kLongestCommand - 1);
-    const uint8_t* p = start;
-    while (p < limit) {
-      p = visit(p, limit);
-    }
-    input_.advance(static_cast<size_t>(p - start));
+    const uint8_t* const end = visit(start, limit);
+    input_.advance(static_cast<size_t>(end - start));
   }
 
   [[nodiscard]] bool header_skipped() const { return header_skipped_; }

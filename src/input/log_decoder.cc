@@ -34,22 +34,30 @@ enum class WriteAction : uint8_t {
   kSampleRun,  ///< Port 0's sample register: a run of them usually follows.
 };
 
-/// What a command does to the state, by its port (`CommandShape::port`, the
-/// third row for a command that writes no register) and register.
-struct WriteEffect {
-  RegisterEffect effect;
-  WriteAction action;
+/// What a register write does, by its register and port: three tables
+/// indexed alike by `write_index`, so that the decoder reads each entry with
+/// one scaled load instead of first computing a struct's address.
+struct WriteEffects {
+  std::array<StaleSet, 512> stale;  ///< What the write makes stale.
+  std::array<uint16_t, 512> mask;   ///< What of the value the bank keeps.
+  std::array<WriteAction, 512> action;
 };
 
-constexpr std::array<std::array<WriteEffect, 256>, 3> kWriteEffects = [] {
-  std::array<std::array<WriteEffect, 256>, 3> effects{};
+/// Register and port interleaved: one address computation for all three.
+constexpr size_t write_index(size_t port, size_t reg) { return reg * 2 + port; }
+
+constexpr WriteEffects kWriteEffects = [] {
+  WriteEffects effects{};
   for (int port = 0; port < 2; ++port) {
     for (int reg = 0; reg < 256; ++reg) {
-      effects[port][reg] = {kRegisterEffects[port][reg], WriteAction::kStore};
+      const size_t i = write_index(port, reg);
+      effects.stale[i] = kRegisterEffects[port][reg].stale;
+      effects.mask[i] = kRegisterEffects[port][reg].mask;
+      effects.action[i] = WriteAction::kStore;
     }
-    effects[port][kKeyRegister].action = WriteAction::kKey;
+    effects.action[write_index(port, kKeyRegister)] = WriteAction::kKey;
   }
-  effects[0][kSampleRegister].action = WriteAction::kSampleRun;
+  effects.action[write_index(0, kSampleRegister)] = WriteAction::kSampleRun;
   return effects;
 }();
 
@@ -80,49 +88,91 @@ constexpr uint64_t kTwoHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0});
 constexpr uint64_t kModeThenSample =
     bytes8({kWritePort0, kModeRegister, 0, kWritePort0, kSampleRegister, 0, 0, 0});
 
-/// The decoder's state for one log: the banks written through a port number,
-/// with a third one for commands that write no register.
+/// Twenty-four bytes, eight whole commands, seen as three words: which bytes
+/// are command heads, and what they hold in a run whose commands alternate
+/// between writes to `first` and `second` of port 0.
+struct RunPattern {
+  std::array<uint64_t, 3> heads;
+  std::array<uint64_t, 3> values;
+};
+inline constexpr int kRunBytes = 24;
+
+constexpr RunPattern run_pattern(uint8_t first, uint8_t second) {
+  std::array<std::array<uint8_t, 8>, 3> heads{};
+  std::array<std::array<uint8_t, 8>, 3> values{};
+  for (int i = 0; i < kRunBytes; i += 3) {
+    for (int j = 0; j < 2; ++j) {
+      heads[(i + j) / 8][(i + j) % 8] = 0xFF;
+      values[(i + j) / 8][(i + j) % 8] = j == 0 ? uint8_t{kWritePort0} : (i / 3) % 2 == 0 ? first : second;
+    }
+  }
+  return {{bytes8(heads[0]), bytes8(heads[1]), bytes8(heads[2])},
+          {bytes8(values[0]), bytes8(values[1]), bytes8(values[2])}};
+}
+constexpr RunPattern kSampleRun = run_pattern(kSampleRegister, kSampleRegister);
+constexpr RunPattern kModeSampleRun = run_pattern(kModeRegister, kSampleRegister);
+
+/// Do the 24 bytes at `p` hold eight commands of `run`? Three words compared
+/// at once, without a branch between them.
+inline bool holds_run(const uint8_t* p, const RunPattern& run) {
+  const uint64_t differ = ((load8(p) & run.heads[0]) ^ run.values[0]) |
+                          ((load8(p + 8) & run.heads[1]) ^ run.values[1]) |
+                          ((load8(p + 16) & run.heads[2]) ^ run.values[2]);
+  return differ == 0;
+}
+
+/// The decoder's state for one log: the banks written through a port number.
 class Decoder {
  public:
   Decoder(ConverterState& state, ByteWriter& output)
-      : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data(), discarded_.data()} {}
+      : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data()} {}
 
-  /// Takes the command at `p` (and any run of sample writes after it, up to
-  /// `limit`) and returns where the next one begins.
-  const uint8_t* take(const uint8_t* p, const uint8_t* limit) {
-    const uint8_t code = p[0];
-    if (code == kFrameEnd) {
-      frames_.step(state_, output_);
-      return p + 1;
-    }
-    const CommandShape shape = kCommandShapes[code];
-    const uint8_t reg = p[1] & shape.reg_mask;
-    const WriteEffect& write = kWriteEffects[shape.port][reg];
-    banks_[shape.port][reg] = static_cast<int16_t>(p[2] & write.effect.mask);
-    frames_.mark_written(write.effect.stale);
-    if (write.action != WriteAction::kStore) [[unlikely]] {
-      if (write.action == WriteAction::kKey) {
-        key_written();
+  /// Takes every command that starts before `limit` (each is whole there)
+  /// and returns where the next one begins. One loop with its own locals, so
+  /// that what the writes made stale stays in a register until a frame end.
+  const uint8_t* walk(const uint8_t* p, const uint8_t* limit) {
+    StaleSet written;
+    while (p < limit) {
+      const size_t port = size_t{p[0]} - kWritePort0;  // 0 or 1 for a register write
+      if (port < 2) [[likely]] {
+        const size_t reg = p[1];
+        const size_t i = write_index(port, reg);
+        banks_[port][reg] = static_cast<int16_t>(p[2] & kWriteEffects.mask[i]);
+        written |= kWriteEffects.stale[i];
+        if (kWriteEffects.action[i] != WriteAction::kStore) [[unlikely]] {
+          if (kWriteEffects.action[i] == WriteAction::kKey) {
+            written |= key_written();
+          } else {
+            p = skip_samples(p, limit);
+            continue;
+          }
+        }
+        p += 3;
+      } else if (p[0] == kFrameEnd) {
+        frames_.mark_written(written);
+        written = StaleSet();
+        frames_.step(state_, output_);
+        ++p;
       } else {
-        return skip_samples(p, limit);
+        p += kCommandShapes[p[0]].length;
       }
     }
-    return p + shape.length;
+    frames_.mark_written(written);
+    return p;
   }
 
   /// A command read by `CommandReader::next`, near a block's end or the log's.
   void take(const Command& command) {
     const uint8_t bytes[3] = {command.code, command.reg, command.value};
-    take(bytes, bytes);
+    walk(bytes, bytes + 1);
   }
 
  private:
-  /// Port 0's value, for either port. Channel 6 is never converted.
-  void key_written() {
+  /// Port 0's value, for either port: the key it makes stale. Channel 6 is
+  /// never converted.
+  StaleSet key_written() {
     const int c = LogDecoder::decode_key(state_, state_.bank0[kKeyRegister]);
-    if (c >= 1 && c <= kConvertedChannels) {
-      frames_.mark_written(StaleSet::of(EventKind::kKey, c));
-    }
+    return c >= 1 && c <= kConvertedChannels ? StaleSet::of(EventKind::kKey, c) : StaleSet();
   }
 
   /// Sampled drums: one write a sample, often hundreds in a row, or each
@@ -131,7 +181,21 @@ class Decoder {
   const uint8_t* skip_samples(const uint8_t* p, const uint8_t* limit) {
     const uint8_t* last_sample = p;
     p += 3;
-    // Eight bytes at a time while they hold three sample writes or a mode
+    // Eight commands at a time while they are sample writes, or mode and
+    // sample writes in turn (the mode register's last value is the fourth
+    // command's from the end); `limit` is two bytes short of the buffer's end.
+    while (limit - p >= kRunBytes - 2) {
+      if (holds_run(p, kSampleRun)) {
+        last_sample = p + kRunBytes - 3;
+      } else if (holds_run(p, kModeSampleRun)) {
+        state_.bank0[kModeRegister] = p[kRunBytes - 6 + 2];
+        last_sample = p + kRunBytes - 3;
+      } else {
+        break;
+      }
+      p += kRunBytes;
+    }
+    // Then eight bytes at a time while they hold three sample writes or a mode
     // write and a sample write; the reads stay within the buffer because
     // `limit` is two bytes short of its end.
     while (limit - p > 6) {
@@ -165,8 +229,7 @@ class Decoder {
   ConverterState& state_;
   ByteWriter& output_;
   FrameConverter frames_;
-  RegisterBank discarded_{};
-  std::array<int16_t*, 3> banks_;
+  std::array<int16_t*, 2> banks_;
 };
 
 }  // namespace
@@ -177,7 +240,7 @@ void LogDecoder::decode(ConverterState& state, ByteReader& input, ByteWriter& ou
   Command command;
   for (;;) {
     commands.walk_buffered(
-        [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.take(p, limit); });
+        [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.walk(p, limit); });
     if (!commands.next(command)) {
       break;
     }

@@ -30,7 +30,10 @@ inline constexpr size_t kBlockSize = 64 * 1024;
 class ByteReader {
  public:
   explicit ByteReader(ByteSource& source)
-      : source_(source), block_(std::make_unique<uint8_t[]>(kBlockSize)), cursor_(block_.get()), end_(cursor_) {}
+      : source_(source),
+        block_(std::make_unique<uint8_t[]>(kBlockSize)),
+        cursor_(block_.get()),
+        end_(cursor_) {}
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
@@ -52,7 +55,9 @@ class ByteReader {
   void advance(size_t n) { cursor_ += n; }
 
   /// How many bytes of the source have been read so far.
-  [[nodiscard]] uint64_t position() const { return block_start_ + static_cast<uint64_t>(cursor_ - block_.get()); }
+  [[nodiscard]] uint64_t position() const {
+    return block_start_ + static_cast<uint64_t>(cursor_ - block_.get());
+  }
 
   [[nodiscard]] bool exhausted() const { return exhausted_; }
 
@@ -89,20 +94,23 @@ class ByteWriter {
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
 
-  /// Makes room for `n` bytes (at most a block), so that `put_unchecked` may
-  /// follow `n` times.
+  /// Makes room for `n` bytes (at most a block).
   void reserve(size_t n) {
     if (kBlockSize - size_ < n) [[unlikely]] {
       flush();
     }
   }
-  void put_unchecked(uint8_t byte) { block_[size_++] = byte; }
-  /// Takes back the bytes put since `buffered()` was `size`; only within
-  /// what one `reserve` made room for, so none of them has left yet.
-  void take_back_to(size_t size) { size_ = size; }
+  /// Room for `n` bytes (at most a block), to be written through the pointer
+  /// and then handed back to `commit` where they end. Writing through a local
+  /// pointer keeps the block's size out of memory between the bytes.
+  uint8_t* claim(size_t n) {
+    reserve(n);
+    return block_.get() + size_;
+  }
+  void commit(const uint8_t* end) { size_ = static_cast<size_t>(end - block_.get()); }
   void put(uint8_t byte) {
     reserve(1);
-    put_unchecked(byte);
+    block_[size_++] = byte;
   }
 
   /// Hands the buffered bytes to the sink. They count as gone even when the
