@@ -1,27 +1,8 @@
 #include "convert/event_encoder.h"
 
-#include <array>
-
 #include "convert/event_format.h"
 
 namespace convrt {
-
-namespace {
-
-/// The operand byte of every value of each kind but the key, indexed by the
-/// value's low eight bits (which is all a period's operand holds; the other
-/// values are below 256), so that writing an event computes nothing.
-constexpr std::array<std::array<uint8_t, 256>, kEventKinds - 1> kOperands = [] {
-  std::array<std::array<uint8_t, 256>, kEventKinds - 1> operands{};
-  for (int kind = 0; kind < kEventKinds - 1; ++kind) {
-    for (int value = 0; value < 256; ++value) {
-      operands[kind][value] = operand(static_cast<EventKind>(kind), value);
-    }
-  }
-  return operands;
-}();
-
-}  // namespace
 
 void EventEncoder::encode(ConverterState& state, ByteWriter& output) {
   bool changed = false;

@@ -1,6 +1,8 @@
 #ifndef CONVRT_CONVERT_EVENT_ENCODER_H_
 #define CONVRT_CONVERT_EVENT_ENCODER_H_
 
+#include <array>
+
 #include "convert/event_format.h"
 #include "convert/stale_set.h"
 #include "state/converter_state.h"
@@ -11,6 +13,19 @@ namespace convrt {
 /// The most bytes one frame can write: a marker, then for each channel seven
 /// value events of two bytes and a key event.
 inline constexpr int kMaxFrameBytes = 1 + kConvertedChannels * (7 * 2 + 1);
+
+/// The operand byte of every value of each kind but the key, indexed by the
+/// value's low eight bits (which is all a period's operand holds; the other
+/// values are below 256), so that writing an event computes nothing.
+inline constexpr std::array<std::array<uint8_t, 256>, kEventKinds - 1> kOperands = [] {
+  std::array<std::array<uint8_t, 256>, kEventKinds - 1> operands{};
+  for (int kind = 0; kind < kEventKinds - 1; ++kind) {
+    for (int value = 0; value < 256; ++value) {
+      operands[kind][value] = operand(static_cast<EventKind>(kind), value);
+    }
+  }
+  return operands;
+}();
 
 /// Writes what changed in a frame: nothing, an idle marker, or a frame record.
 struct EventEncoder {

@@ -1,6 +1,8 @@
 #include "convert/frame_converter.h"
 
+#include <array>
 #include <bit>
+#include <utility>
 
 #include "convert/event_encoder.h"
 #include "convert/event_format.h"
@@ -11,76 +13,94 @@ namespace convrt {
 
 namespace {
 
-constexpr uint32_t bit(EventKind kind) { return 1U << static_cast<int>(kind); }
+/// What the derivation of one stale value reads besides the state.
+struct ValueStep {
+  ConverterState& state;
+  StaleSet stale;        ///< Every value stale at this step.
+  StaleSet& stale_next;  ///< What the next step must derive again.
+};
 
-/// Derives the stale `values` (bits by `EventKind`) of channel `C` and
-/// returns those that differ from the ones last written, with `decay2`
-/// limited; `changed` is set when any differs as derived. The channel is a
-/// template argument so that its bank and registers are fixed addresses.
-template <int C>
-uint32_t derive(ConverterState& state, uint32_t values, StaleSet& stale_next, bool& changed) {
-  if (values == 0) {
-    return 0;
-  }
-  const RegisterBank& bank = bank_of(state, C);
-  constexpr int k = channel_in_port(C);
-  ChannelParams& current = state.current[C];
-  const ChannelParams& previous = state.previous[C];
-  uint32_t differs = 0;
-  if (values & bit(EventKind::kPeriod)) {
-    const int raw = PeriodCalculator::raw_period(bank, k, state.scratch[C]);
-    current.period = static_cast<int16_t>(PeriodCalculator::smooth(raw, previous.period));
-    differs |= current.period != previous.period ? bit(EventKind::kPeriod) : 0;
-  }
-  if (values & bit(EventKind::kKey)) {
-    differs |= state.key[C] != state.key_previous[C] ? bit(EventKind::kKey) : 0;
-  }
-  const uint32_t envelope = values & StaleSet::kEnvelopeValues;
-  if (envelope != 0) {
-    // All six after an algorithm write: the algorithm is read again.
-    const int algorithm = envelope == StaleSet::kEnvelopeValues
-                              ? ParameterExtractor::read_algorithm(bank, k, state.scratch[C])
-                              : state.scratch[C].algorithm;
-    for (uint32_t left = envelope; left != 0; left &= left - 1) {
-      const auto kind = static_cast<EventKind>(std::countr_zero(left));
-      int16_t& value = current.*kValueFields[static_cast<int>(kind)];
-      value = ParameterExtractor::extract_value(kind, bank, k, algorithm);
-      differs |= value != previous.*kValueFields[static_cast<int>(kind)] ? bit(kind) : 0;
+/// Derives value `Kind` of channel `C` and writes its event at `out` when it
+/// differs from the one last written, which it then becomes; returns where
+/// the next event goes. The bytes are written in any case (the room is
+/// claimed) and only the pointer's step depends on the comparison, so that an
+/// unchanged value costs no mispredicted branch.
+template <int C, EventKind Kind>
+uint8_t* derive(ValueStep& step, uint8_t* out) {
+  ConverterState& state = step.state;
+  if constexpr (Kind == EventKind::kKey) {
+    const int16_t key = state.key[C];
+    out[0] = key_code(C, key);
+    const bool differs = key != state.key_previous[C];
+    state.key_previous[C] = key;
+    return out + (differs ? 1 : 0);
+  } else {
+    const RegisterBank& bank = bank_of(state, C);
+    constexpr int k = channel_in_port(C);
+    constexpr int field = static_cast<int>(Kind);
+    int value = 0;
+    if constexpr (Kind == EventKind::kPeriod) {
+      const int raw = PeriodCalculator::raw_period(bank, k, state.scratch[C]);
+      value = PeriodCalculator::smooth(raw, state.previous[C].period);
+      out[0] = period_code(C, value);
+      out[1] = static_cast<uint8_t>(value);  // the operand is the low eight bits
+    } else {
+      int algorithm = state.scratch[C].algorithm;
+      // An algorithm write makes all six operator values stale, and the level
+      // is derived first of them: the algorithm is read again there.
+      if (Kind == EventKind::kLevel &&
+          (step.stale.values(C) & StaleSet::kEnvelopeValues) == StaleSet::kEnvelopeValues) {
+        algorithm = ParameterExtractor::read_algorithm(bank, k, state.scratch[C]);
+      }
+      value = ParameterExtractor::extract_value(Kind, bank, k, algorithm);
+      // A decay2 above the limit changes this frame and the next ones, whose
+      // steps must see it again; its event and its copy are limited.
+      if (Kind == EventKind::kDecay2 && value > kDecay2Limit) {
+        step.stale_next |= StaleSet::of(EventKind::kDecay2, C);
+        value = kDecay2Limit;
+      }
+      out[0] = value_code(Kind, C);
+      out[1] = kOperands[field][value];  // below 256, as every operator value
     }
-    // A decay2 above the limit changes this frame and the next ones, whose
-    // steps must see it again; its event and its copy are limited.
-    if ((envelope & bit(EventKind::kDecay2)) && current.decay2 > kDecay2Limit) {
-      stale_next |= StaleSet::of(EventKind::kDecay2, C);
-      changed = true;
-      current.decay2 = kDecay2Limit;
-      differs &= ~bit(EventKind::kDecay2);
-      differs |= current.decay2 != previous.decay2 ? bit(EventKind::kDecay2) : 0;
-    }
+    state.current[C].*kValueFields[field] = static_cast<int16_t>(value);
+    int16_t& previous = state.previous[C].*kValueFields[field];
+    const bool differs = value != previous;
+    previous = static_cast<int16_t>(value);
+    return out + (differs ? 2 : 0);
   }
-  changed |= differs != 0;
-  return differs;
 }
+
+using DeriveValue = uint8_t* (*)(ValueStep&, uint8_t*);
+
+/// The derivation of each value, by its bit in a `StaleSet`.
+template <size_t... I>
+constexpr std::array<DeriveValue, sizeof...(I)> derivations(std::index_sequence<I...> /*bits*/) {
+  return {&derive<static_cast<int>(I / kEventKinds) + 1, static_cast<EventKind>(I % kEventKinds)>...};
+}
+constexpr auto kDerivations = derivations(std::make_index_sequence<StaleSet::kSize>());
+static_assert(StaleSet::index(EventKind::kKey, 2) == kEventKinds + static_cast<int>(EventKind::kKey));
 
 }  // namespace
 
 void FrameConverter::step_stale(ConverterState& state, ByteWriter& output) {
-  const StaleSet stale = stale_;
+  ValueStep step{state, stale_, stale_};
   stale_ = StaleSet();
-  // Derive the stale values and keep those that differ from the ones last
-  // written: the encoder needs to look at nothing else.
-  bool changed = false;
-  StaleSet events;
-  events |= StaleSet::of_values(1, derive<1>(state, stale.values(1), stale_, changed));
-  events |= StaleSet::of_values(2, derive<2>(state, stale.values(2), stale_, changed));
-  events |= StaleSet::of_values(3, derive<3>(state, stale.values(3), stale_, changed));
-  events |= StaleSet::of_values(4, derive<4>(state, stale.values(4), stale_, changed));
-  events |= StaleSet::of_values(5, derive<5>(state, stale.values(5), stale_, changed));
-  static_assert(kConvertedChannels == 5);
-  if (!changed) {
+  // Each stale value is derived, compared and, when it differs, written in
+  // one go, in the order of the output, after the marker's place.
+  uint8_t* const marker = output.claim(kMaxFrameBytes);
+  uint8_t* out = marker + 1;
+  for (uint64_t left = step.stale.bits(); left != 0; left &= left - 1) {
+    out = kDerivations[std::countr_zero(left)](step, out);
+  }
+  // Nothing written and no decay2 above the limit: an unchanged frame, whose
+  // claimed room is left uncommitted.
+  if (out == marker + 1 && stale_.empty()) {
     EventEncoder::count_unchanged(state, output);
     return;
   }
-  EventEncoder::write_record(state, output, events);
+  *marker = static_cast<uint8_t>(kFrameMarker + state.idle_frames);
+  state.idle_frames = 0;
+  output.commit(out);
 }
 
 }  // namespace convrt

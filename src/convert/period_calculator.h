@@ -42,9 +42,12 @@ struct PeriodCalculator {
     return static_cast<int>(p);
   }
 
-  /// Holds `period` at `previous` when they differ by less than 5.
+  /// Holds `period` at `previous` when they differ by less than 5: the
+  /// difference plus 4 is then 0 to 8, and any other is 9 or more unsigned,
+  /// so one comparison decides and no branch is needed.
   static constexpr int smooth(int period, int previous) {
-    return previous - kPeriodHold < period && period < previous + kPeriodHold ? previous : period;
+    return static_cast<unsigned>(period - previous + kPeriodHold - 1) < 2 * kPeriodHold - 1 ? previous
+                                                                                            : period;
   }
 };
 
@@ -60,10 +63,12 @@ inline constexpr std::array<int16_t, 1 << 14> kRawPeriods = [] {
 }();
 
 inline int PeriodCalculator::raw_period(const RegisterBank& bank, int k, ChannelScratch& scratch) {
-  const int high = bank[0xA4 + k];
-  scratch.fnum = static_cast<int16_t>((high & 7) << 8 | bank[0xA0 + k]);
-  scratch.block = kBlockMultipliers[(high & 0x38) >> 3];
-  return kRawPeriods[(high & 0x3F) << 8 | bank[0xA0 + k]];
+  // The block and the frequency number side by side, as the table is indexed:
+  // `fnum` is the low eleven bits, the block the three above.
+  const int index = (bank[0xA4 + k] & 0x3F) << 8 | bank[0xA0 + k];
+  scratch.fnum = static_cast<int16_t>(index & 0x7FF);
+  scratch.block = kBlockMultipliers[index >> 11];
+  return kRawPeriods[index];
 }
 
 }  // namespace convrt

@@ -101,5 +101,16 @@ TEST(PeriodCalculator, SlowDriftIsHeldUntilTheDifferenceReachesFive) {
   EXPECT_GT(held_frames, 100);
 }
 
+// The one-comparison hold is the plain rule for every period and previous.
+TEST(PeriodCalculator, HoldIsWithinFourEitherWay) {
+  for (int previous = 0; previous <= 1023; ++previous) {
+    for (int period = 0; period <= 1023; ++period) {
+      const bool near = previous - 5 < period && period < previous + 5;
+      ASSERT_EQ(PeriodCalculator::smooth(period, previous), near ? previous : period)
+          << period << " " << previous;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convrt

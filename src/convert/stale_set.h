@@ -40,6 +40,12 @@ class StaleSet {
     return static_cast<uint32_t>(bits_ >> bit_of(c, 0)) & ((1U << kStride) - 1);
   }
   [[nodiscard]] constexpr bool empty() const { return bits_ == 0; }
+  /// One bit a value, numbered by `index`.
+  [[nodiscard]] constexpr uint64_t bits() const { return bits_; }
+  /// The bit of value `kind` of channel `c`: bits in the order of the output.
+  static constexpr int index(EventKind kind, int c) { return bit_of(c, static_cast<int>(kind)); }
+  /// How many values there are, and so bits.
+  static constexpr int kSize = kConvertedChannels * kEventKinds;
 
   /// Calls `visit(c, kind)` for each stale value, in the order of the output.
   template <typename Visit>

@@ -11,19 +11,47 @@
 
 namespace convrt {
 
-int LogDecoder::decode_key(ConverterState& state, int value) {
-  const auto key = decode_key_write(value);
-  if (!key) {
-    return 0;
+namespace {
+
+/// What one value of the key register does, so that a key write does not
+/// branch. Channel 0 stands for none: its entries are never read, and a
+/// write keeps them as they are (key off, previous kept).
+struct KeyEffect {
+  StaleSet stale;         ///< The key of a converted channel, or nothing.
+  int16_t on;             ///< 1 for key on, 0 for off.
+  int16_t keep_previous;  ///< 0 for key on, which forces a key-on event even when already on; all ones else.
+  uint8_t channel;
+};
+
+constexpr std::array<KeyEffect, 256> kKeyEffects = [] {
+  std::array<KeyEffect, 256> effects{};
+  for (int value = 0; value < 256; ++value) {
+    KeyEffect& effect = effects[value];
+    effect.keep_previous = -1;
+    const auto key = decode_key_write(value);
+    if (!key) {
+      continue;
+    }
+    effect.channel = static_cast<uint8_t>(key->channel);
+    effect.on = key->on ? 1 : 0;
+    effect.keep_previous = key->on ? 0 : -1;
+    if (key->channel <= kConvertedChannels) {
+      effect.stale = StaleSet::of(EventKind::kKey, key->channel);
+    }
   }
-  if (key->on) {
-    state.key_previous[key->channel] = 0;  // forces a key-on event even when already on
-    state.key[key->channel] = 1;
-  } else {
-    state.key[key->channel] = 0;
-  }
-  return key->channel;
+  return effects;
+}();
+
+inline const KeyEffect& apply_key(ConverterState& state, int value) {
+  const KeyEffect& effect = kKeyEffects[static_cast<uint8_t>(value)];
+  state.key[effect.channel] = effect.on;
+  state.key_previous[effect.channel] &= effect.keep_previous;
+  return effect;
 }
+
+}  // namespace
+
+int LogDecoder::decode_key(ConverterState& state, int value) { return apply_key(state, value).channel; }
 
 namespace {
 
@@ -170,10 +198,7 @@ class Decoder {
  private:
   /// Port 0's value, for either port: the key it makes stale. Channel 6 is
   /// never converted.
-  StaleSet key_written() {
-    const int c = LogDecoder::decode_key(state_, state_.bank0[kKeyRegister]);
-    return c >= 1 && c <= kConvertedChannels ? StaleSet::of(EventKind::kKey, c) : StaleSet();
-  }
+  StaleSet key_written() { return apply_key(state_, state_.bank0[kKeyRegister]).stale; }
 
   /// Sampled drums: one write a sample, often hundreds in a row, or each
   /// after a write to the mode register. Neither touches a channel, and only
