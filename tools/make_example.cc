@@ -22,7 +22,8 @@ bool write(const char* name, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
+  // An option is no file name: `make_example --help` must not write a file.
+  if ((argc != 2 && argc != 3) || argv[1][0] == '-' || (argc == 3 && argv[2][0] == '-')) {
     std::fprintf(stderr, "usage: make_example OUT.gym [OUT.vgz]\n");
     return 2;
   }
