@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dump/vgm_format.h"
+#include "input/command_reader.h"
 
 namespace convrt::dump::vgm {
 
@@ -255,10 +256,10 @@ void DacStreams::write(int id, StreamWrite& w) {
     if ((s.chip & kSecondChip) != 0) {
       ++second_chip_writes_;
     } else if (s.chip == kYm2612) {
-      w.bytes = {static_cast<uint8_t>(s.port == 0 ? 0x01 : 0x02), s.reg, value};
+      w.bytes = {s.port == 0 ? kWritePort0 : kWritePort1, s.reg, value};
       w.size = 3;
     } else if (s.chip == kPsg) {
-      w.bytes = {0x03, value, 0};
+      w.bytes = {kWritePsg, value, 0};
       w.size = 2;
     } else {
       ++other_chip_writes_;

@@ -141,6 +141,10 @@ TEST_F(DumpTest, LogListingShowsHeadersAndEveryCommand) {
         "@262      00        end of frame 1", "@263      01        a write cut off by the end of the log"}) {
     EXPECT_NE(plain.out.find(text), std::string::npos) << text << "\n" << plain.out;
   }
+  // Given where a stream is read, a log is refused with a word on --log.
+  const testing::Run mistaken = dump(dir.path(), {"plain.gym"});
+  EXPECT_EQ(mistaken.status, 1);
+  EXPECT_NE(mistaken.err.find("a register log is listed with --log"), std::string::npos) << mistaken.err;
   const std::vector<uint8_t> commands = hex("0128F0 00 012800 00");
   write_file(dir / "packed.gym",
              testing::concat({gymx_header(static_cast<uint32_t>(commands.size())), packed(commands)}));

@@ -10,8 +10,7 @@ std::string failure(const std::string& name) { return name + ": " + std::strerro
 }  // namespace
 
 FileSource::FileSource(const std::string& name)
-    : name_(name == "-" ? "standard input" : name),
-      file_(name == "-" ? stdin : std::fopen(name.c_str(), "rb")) {
+    : name_(name_of(name)), file_(name == "-" ? stdin : std::fopen(name.c_str(), "rb")) {
   if (file_ == nullptr) {
     throw DumpError(failure(name));
   }

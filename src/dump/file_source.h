@@ -14,6 +14,12 @@ struct DumpError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A fault in the data of a file, told without the file's name, which the
+/// caller adds.
+struct DataError : DumpError {
+  using DumpError::DumpError;
+};
+
 /// A file read in blocks; failures become `DumpError`s naming the file. The
 /// name `-` is standard input.
 class FileSource : public ByteSource {
@@ -25,6 +31,8 @@ class FileSource : public ByteSource {
   size_t read(uint8_t* data, size_t capacity) override;
   /// The name for messages.
   [[nodiscard]] const std::string& name() const { return name_; }
+  /// The name for messages of the file named `name`.
+  static std::string name_of(const std::string& name) { return name == "-" ? "standard input" : name; }
 
  private:
   std::string name_;

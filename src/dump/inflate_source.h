@@ -11,10 +11,9 @@
 
 namespace convrt::dump {
 
-/// Packed commands that do not inflate as their header says; the caller
-/// names the file.
-struct PackedDataError : DumpError {
-  using DumpError::DumpError;
+/// Packed commands that do not inflate as their header says.
+struct PackedDataError : DataError {
+  using DataError::DataError;
 };
 
 /// Inflates a zlib or gzip stream read from `packed`, a block at a time; a

@@ -22,7 +22,6 @@
 #include "dump/result_file.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
-#include "dump/vgm_format.h"
 #include "input/exit_status.h"
 
 namespace {
@@ -69,9 +68,7 @@ void named(const convrt::dump::FileSource& source, Read&& read) {
   std::vector<std::string> warnings;
   try {
     warnings = read();
-  } catch (const convrt::dump::PackedDataError& error) {
-    throw DumpError(source.name() + ": " + error.what());
-  } catch (const convrt::dump::vgm::VgmError& error) {
+  } catch (const convrt::dump::DataError& error) {
     throw DumpError(source.name() + ": " + error.what());
   }
   for (const std::string& warning : warnings) {
@@ -92,6 +89,10 @@ int stream_view(const std::string& name, convrt::dump::StreamView view) {
     std::cout.flush();
     std::fprintf(stderr, "convrt-dump: %s: malformed stream: %s\n", source.name().c_str(),
                  summary.error.c_str());
+    if (!summary.preamble) {
+      // The most common slip: a register log given where a stream is read.
+      std::fprintf(stderr, "convrt-dump: (not a stream convrt wrote? a register log is listed with --log)\n");
+    }
     return convrt::kExitFailure;
   }
   return finish_output(convrt::kExitSuccess);
@@ -169,8 +170,9 @@ int run(const std::vector<std::string>& args) {
     }
     const std::string& in = mode == "--svg" ? operands[1] : operands[0];
     const std::string& out = mode == "--svg" ? operands[0] : operands[1];
+    // Refused before the open, which would wait for a FIFO's writer.
     if (loops > 0 && !rereadable(in)) {
-      throw DumpError((in == "-" ? std::string("standard input") : in) +
+      throw DumpError(convrt::dump::FileSource::name_of(in) +
                       ": --loops reads the log again from its loop point, which a pipe cannot give");
     }
     convrt::dump::FileSource source(in);

@@ -100,6 +100,7 @@ StreamSummary read_stream(ByteSource& stream, std::ostream& out, StreamView view
     summary.error = reader.error();
     return summary;
   }
+  summary.preamble = true;
   if (listing) {
     out << "@0        00 00 00 00 00  preamble\n";
   }

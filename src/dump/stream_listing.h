@@ -19,7 +19,8 @@ struct StreamSummary {
   uint64_t records = 0;
   uint64_t idle_markers = 0;
   std::array<std::array<uint64_t, kEventKinds>, kConvertedChannels + 1> events{};  ///< [channel][kind]
-  std::string error;  ///< Empty for a well-formed stream.
+  std::string error;      ///< Empty for a well-formed stream.
+  bool preamble = false;  ///< Whether it began with the stream's preamble.
 };
 
 enum class StreamView : uint8_t { kListing, kSummary, kCheck };

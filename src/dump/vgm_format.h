@@ -21,10 +21,10 @@ inline constexpr uint32_t kLatestVersion = 0x171;    ///< The last version whose
 
 /// A log the VGM rules refuse; `offset` is where in the file, or
 /// `kNoOffset`.
-struct VgmError : DumpError {
+struct VgmError : DataError {
   static constexpr uint64_t kNoOffset = UINT64_MAX;
   VgmError(const std::string& what, uint64_t at = kNoOffset)
-      : DumpError(at == kNoOffset ? what : what + " at offset " + std::to_string(at)), offset(at) {}
+      : DataError(at == kNoOffset ? what : what + " at offset " + std::to_string(at)), offset(at) {}
   uint64_t offset;
 };
 

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "input/chip_registers.h"
+#include "input/command_reader.h"
+
 namespace convrt::dump::vgm {
 
 namespace {
 
-constexpr uint8_t kFrameEnd = 0x00;
 constexpr uint32_t kTagLimit = 1U << 20;  // bytes of tag texts read; the rest is left unread
 
 std::string hex(uint64_t value) {
@@ -56,11 +58,8 @@ std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
     reopen_at(loop);
   }
   streams_.stop(DacStreams::kAll);
-  const uint64_t at = ended_at_;
-  for (const uint64_t frames = (time_ + kSamplesPerFrame - 1) / kSamplesPerFrame; frames_ < frames;
-       ++frames_) {
-    out_->command(at, &kFrameEnd, 1, -1);
-  }
+  // The last frame ends as late as the log's time reaches.
+  frame_ends_until(ended_at_, (time_ + kSamplesPerFrame - 1) / kSamplesPerFrame);
   return warnings();
 }
 
@@ -96,13 +95,13 @@ void VgmReader::read_pass() {
         ++omitted_.second_chip;
         break;
       case Op::kPsg: {
-        const uint8_t gym[] = {0x03, o[0]};
+        const uint8_t gym[] = {kWritePsg, o[0]};
         put(at, time_, gym, sizeof gym, -1);
         break;
       }
       case Op::kPort0:
       case Op::kPort1: {
-        const uint8_t gym[] = {static_cast<uint8_t>(kind.op == Op::kPort0 ? 0x01 : 0x02), o[0], o[1]};
+        const uint8_t gym[] = {kind.op == Op::kPort0 ? kWritePort0 : kWritePort1, o[0], o[1]};
         put(at, time_, gym, sizeof gym, -1);
         break;
       }
@@ -129,7 +128,7 @@ void VgmReader::read_pass() {
       case Op::kBankWrite: {
         const std::vector<uint8_t>& bank = banks_.bank(0);
         if (bank_position_ < bank.size()) {
-          const uint8_t gym[] = {0x01, 0x2A, bank[bank_position_]};
+          const uint8_t gym[] = {kWritePort0, kSampleRegister, bank[bank_position_]};
           put(at, time_, gym, sizeof gym, -1);
         }
         ++bank_position_;
@@ -223,10 +222,15 @@ void VgmReader::wait(uint64_t at, uint64_t samples) {
 }
 
 void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream) {
-  for (const uint64_t frames = time / kSamplesPerFrame; frames_ < frames; ++frames_) {
-    out_->command(at, &kFrameEnd, 1, -1);
-  }
+  frame_ends_until(at, time / kSamplesPerFrame);
   out_->command(at, bytes, size, stream);
+}
+
+void VgmReader::frame_ends_until(uint64_t at, uint64_t frames) {
+  const uint8_t frame_end = kFrameEnd;
+  for (; frames_ < frames; ++frames_) {
+    out_->command(at, &frame_end, 1, -1);
+  }
 }
 
 bool VgmReader::reaches(uint64_t offset) {

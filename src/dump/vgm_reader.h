@@ -66,7 +66,10 @@ class VgmReader {
   /// Drops the command at `at`, cut off by the end, and ends the commands there.
   void cut(uint64_t at);
   void wait(uint64_t at, uint64_t samples);
+  /// A GYM command due at `time` (in samples), after the frame ends before it.
   void put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream);
+  /// Writes frame ends until `frames` of them are out.
+  void frame_ends_until(uint64_t at, uint64_t frames);
   /// Whether the file holds a byte at `offset`, reading on to it if need be.
   bool reaches(uint64_t offset);
   /// Opens the log again at `offset`.

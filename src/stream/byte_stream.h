@@ -94,12 +94,6 @@ class ByteWriter {
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
 
-  /// Makes room for `n` bytes (at most a block).
-  void reserve(size_t n) {
-    if (kBlockSize - size_ < n) [[unlikely]] {
-      flush();
-    }
-  }
   /// Room for `n` bytes (at most a block), to be written through the pointer
   /// and then handed back to `commit` where they end. Writing through a local
   /// pointer keeps the block's size out of memory between the bytes.
@@ -123,9 +117,14 @@ class ByteWriter {
     }
   }
 
-  [[nodiscard]] size_t buffered() const { return size_; }
-
  private:
+  /// Makes room for `n` bytes (at most a block).
+  void reserve(size_t n) {
+    if (kBlockSize - size_ < n) [[unlikely]] {
+      flush();
+    }
+  }
+
   ByteSink& sink_;
   std::unique_ptr<uint8_t[]> block_;
   size_t size_ = 0;

@@ -87,6 +87,13 @@ bool lock_for_writing(SystemCalls& calls, int fd) {
   return calls.set_lock(fd, &lock) == 0 || (errno != EACCES && errno != EAGAIN);
 }
 
+/// The message of a failure to store bytes: no room (a full disk, a quota,
+/// a file-size limit), or any other.
+std::string_view storing_failure(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? message::kDiskFull
+                                                              : message::kPathFileAccessError;
+}
+
 FileIdentity identity_of(const struct stat& info) {
   return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
@@ -109,9 +116,7 @@ class PosixFile {
     const int fd = fd_;
     fd_ = -1;
     if (calls_.close(fd) != 0 && errno != EINTR) {
-      throw FatalError{
-          errno == ENOSPC || errno == EDQUOT ? message::kDiskFull : message::kPathFileAccessError,
-          Operation::kClose, errno};
+      throw FatalError{storing_failure(errno), Operation::kClose, errno};
     }
   }
   /// Gives up ownership without closing.
@@ -180,8 +185,7 @@ class PosixOutput : public OutputFile {
       } else if (errno == EAGAIN) {
         wait_ready(file_.calls(), file_.fd(), POLLOUT);
       } else if (errno != EINTR) {
-        const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
-        throw FatalError{full ? message::kDiskFull : message::kPathFileAccessError, Operation::kWrite, errno};
+        throw FatalError{storing_failure(errno), Operation::kWrite, errno};
       }
     }
   }
