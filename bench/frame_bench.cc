@@ -7,7 +7,7 @@
 #include "convert/frame_converter.h"
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"
-#include "input/log_decoder.h"
+#include "convert/log_decoder.h"
 #include "support/memory_stream.h"
 
 namespace convrt {

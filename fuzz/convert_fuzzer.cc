@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "dump/event_stream.h"
-#include "input/command_reader.h"
+#include "format/event_stream_reader.h"
+#include "format/gym_command_reader.h"
 #include "support/convert_log.h"
 #include "support/memory_stream.h"
 #include "support/reference_conversion.h"

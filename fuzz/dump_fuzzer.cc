@@ -8,9 +8,9 @@
 #include <sstream>
 #include <streambuf>
 
-#include "dump/file_source.h"
+#include "files/file_source.h"
 #include "dump/log_listing.h"
-#include "dump/log_start.h"
+#include "logs/log_start.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "support/memory_stream.h"

@@ -9,7 +9,7 @@
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"
 #include "convert/register_effects.h"
-#include "input/log_decoder.h"
+#include "convert/log_decoder.h"
 #include "support/convert_log.h"
 #include "support/memory_stream.h"
 #include "support/random_log.h"

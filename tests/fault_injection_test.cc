@@ -8,10 +8,10 @@
 
 #include <cerrno>
 
-#include "input/conversion_driver.h"
-#include "input/exit_status.h"
-#include "input/fatal_error.h"
-#include "input/posix/posix_disk.h"
+#include "convrt/conversion_driver.h"
+#include "base/exit_status.h"
+#include "convrt/fatal_error.h"
+#include "convrt/posix/posix_disk.h"
 #include "support/fakes.h"
 #include "support/program_runner.h"
 #include "support/random_log.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "input/chip_registers.h"
-#include "input/command_reader.h"
+#include "format/ym2612.h"
+#include "format/gym_command_reader.h"
 #include "log_writer.h"
 
 namespace convrt::tools {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/chip_registers.h"
-#include "input/command_reader.h"
-#include "state/converter_state.h"
+#include "format/ym2612.h"
+#include "format/gym_command_reader.h"
+#include "convert/converter_state.h"
 
 namespace convrt::tools {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "bench_log.h"
-#include "convert/event_format.h"
-#include "input/chip_registers.h"
-#include "input/command_reader.h"
-#include "input/conversion.h"
+#include "format/event_codes.h"
+#include "format/ym2612.h"
+#include "format/gym_command_reader.h"
+#include "convert/conversion.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "convert/event_encoder.h"
 
-#include "convert/event_format.h"
+#include "format/event_codes.h"
 
 namespace convrt {
 

@@ -3,10 +3,10 @@
 
 #include <array>
 
-#include "convert/event_format.h"
+#include "format/event_codes.h"
 #include "convert/stale_set.h"
-#include "state/converter_state.h"
-#include "stream/byte_stream.h"
+#include "convert/converter_state.h"
+#include "base/byte_source.h"
 
 namespace convrt {
 

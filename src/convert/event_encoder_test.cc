@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "convert/event_format.h"
+#include "format/event_codes.h"
 #include "support/memory_stream.h"
 
 namespace convrt {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "convert/event_encoder.h"
-#include "convert/event_format.h"
+#include "format/event_codes.h"
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"
 

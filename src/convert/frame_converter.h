@@ -3,8 +3,8 @@
 
 #include "convert/event_encoder.h"
 #include "convert/stale_set.h"
-#include "state/converter_state.h"
-#include "stream/byte_stream.h"
+#include "convert/converter_state.h"
+#include "base/byte_source.h"
 
 namespace convrt {
 

@@ -1,7 +1,7 @@
 #include "convert/parameter_extractor.h"
 
 #include "convert/register_effects.h"
-#include "state/numeric.h"
+#include "base/rounding.h"
 
 namespace convrt {
 

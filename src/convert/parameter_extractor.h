@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "convert/event_format.h"
-#include "state/converter_state.h"
-#include "state/numeric.h"
+#include "format/event_codes.h"
+#include "convert/converter_state.h"
+#include "base/rounding.h"
 
 namespace convrt {
 

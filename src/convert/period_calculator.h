@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "state/converter_state.h"
-#include "state/numeric.h"
+#include "convert/converter_state.h"
+#include "base/rounding.h"
 
 namespace convrt {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "convert/stale_set.h"
-#include "state/converter_state.h"
+#include "convert/converter_state.h"
 
 namespace convrt {
 

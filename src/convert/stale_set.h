@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "convert/event_format.h"
-#include "state/converter_state.h"
+#include "format/event_codes.h"
+#include "convert/converter_state.h"
 
 namespace convrt {
 

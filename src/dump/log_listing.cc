@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
-#include "dump/log_start.h"
-#include "dump/safe_text.h"
-#include "dump/vgm_reader.h"
-#include "input/chip_registers.h"
-#include "input/command_reader.h"
+#include "logs/log_start.h"
+#include "files/safe_text.h"
+#include "logs/vgm/vgm_reader.h"
+#include "format/ym2612.h"
+#include "format/gym_command_reader.h"
 
 namespace convrt::dump {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "state/converter_state.h"
-#include "stream/byte_stream.h"
+#include "convert/converter_state.h"
+#include "base/byte_source.h"
 
 namespace convrt::dump {
 

@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "dump/file_source.h"
-#include "dump/inflate_source.h"
+#include "files/file_source.h"
+#include "logs/inflate_source.h"
 #include "dump/log_listing.h"
-#include "dump/log_start.h"
-#include "dump/result_file.h"
+#include "logs/log_start.h"
+#include "files/result_file.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
-#include "input/exit_status.h"
+#include "base/exit_status.h"
 
 namespace {
 

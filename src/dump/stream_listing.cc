@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "dump/event_stream.h"
+#include "format/event_stream_reader.h"
 
 namespace convrt::dump {
 

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "convert/event_format.h"
-#include "state/converter_state.h"
-#include "stream/byte_stream.h"
+#include "format/event_codes.h"
+#include "convert/converter_state.h"
+#include "base/byte_source.h"
 
 namespace convrt::dump {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "dump/event_stream.h"
+#include "format/event_stream_reader.h"
 #include "dump/stream_listing.h"
-#include "state/converter_state.h"
+#include "convert/converter_state.h"
 
 namespace convrt::dump {
 

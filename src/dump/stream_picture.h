@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stream/byte_stream.h"
+#include "base/byte_source.h"
 
 namespace convrt::dump {
 

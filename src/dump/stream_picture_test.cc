@@ -5,8 +5,8 @@
 #include <regex>
 #include <sstream>
 
-#include "convert/event_format.h"
-#include "state/converter_state.h"
+#include "format/event_codes.h"
+#include "convert/converter_state.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
 

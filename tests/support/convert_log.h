@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "input/conversion.h"
+#include "convert/conversion.h"
 #include "support/memory_stream.h"
 
 namespace convrt::testing {

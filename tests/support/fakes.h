@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "input/console.h"
-#include "input/disk_interface.h"
-#include "input/fatal_error.h"
-#include "input/posix/system_calls.h"
+#include "convrt/console.h"
+#include "convrt/disk_interface.h"
+#include "convrt/fatal_error.h"
+#include "convrt/posix/system_calls.h"
 
 namespace convrt::testing {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "stream/byte_stream.h"
+#include "base/byte_source.h"
 
 namespace convrt {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "state/converter_state.h"
+#include "convert/converter_state.h"
 
 namespace convrt::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "state/converter_state.h"
+#include "convert/converter_state.h"
 #include "support/fixtures.h"
 
 namespace convrt::testing {

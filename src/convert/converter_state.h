@@ -1,0 +1,77 @@
+#ifndef CONVRT_CONVERT_CONVERTER_STATE_H_
+#define CONVRT_CONVERT_CONVERTER_STATE_H_
+
+#include <array>
+#include <cstdint>
+
+namespace convrt {
+
+/// Channels 1 to 5 are converted; channel 6 only has a key state.
+inline constexpr int kConvertedChannels = 5;
+inline constexpr int kChannels = 6;
+
+/// A shadow copy of one port of the chip: the byte last written to each of
+/// its 256 registers, or that byte masked in place by the frame step.
+using RegisterBank = std::array<int16_t, 256>;
+
+/// The eight values per channel that the encoder compares (the key state
+/// lives apart in `ConverterState::key`, since the decoder writes it between
+/// frames).
+struct ChannelParams {
+  int16_t period = 0;
+  int16_t level = 0;
+  int16_t attack = 0;
+  int16_t decay1 = 0;
+  int16_t decay2 = 0;
+  int16_t sustain = 0;
+  int16_t release = 0;
+
+  friend bool operator==(const ChannelParams&, const ChannelParams&) = default;
+};
+
+/// Per-channel working values of the frame step, overwritten every frame.
+struct ChannelScratch {
+  int16_t fnum = 0;
+  int16_t block = 0;  ///< Holds the block's multiplier once periods are computed.
+  int16_t algorithm = 0;
+
+  friend bool operator==(const ChannelScratch&, const ChannelScratch&) = default;
+};
+
+/// Everything that survives from one input byte to the next. Zero-filled at
+/// creation and never reset. Per-channel arrays are indexed by channel number
+/// from 1; index 0 is unused so that the code reads like the channel numbers.
+struct ConverterState {
+  RegisterBank bank0{};                               ///< Port 0: channels 1 to 3 and the key register 0x28.
+  RegisterBank bank1{};                               ///< Port 1: channels 4 to 6.
+  std::array<int16_t, kChannels + 1> key{};           ///< 0 off, 1 on.
+  std::array<int16_t, kChannels + 1> key_previous{};  ///< Key state last written.
+  std::array<ChannelScratch, kConvertedChannels + 1> scratch{};
+  std::array<ChannelParams, kConvertedChannels + 1> current{};
+  std::array<ChannelParams, kConvertedChannels + 1> previous{};  ///< Last written.
+  int16_t idle_frames = 0;  ///< Unchanged frames not yet written, 0 to 30.
+
+  friend bool operator==(const ConverterState&, const ConverterState&) = default;
+};
+
+/// The port (0 or 1) that holds channel `c` (1 to 6): channels 1 to 3 are
+/// port 0's, 4 to 6 port 1's.
+constexpr int port_of(int c) { return c <= 3 ? 0 : 1; }
+
+/// The channel-in-port number k (0 to 2) of channel `c` (1 to 6).
+constexpr int channel_in_port(int c) { return c - 1 - 3 * port_of(c); }
+
+/// The channel (1 to 6) of channel-in-port `k` (0 to 2) of `port`.
+constexpr int channel_of(int port, int k) { return 3 * port + k + 1; }
+
+/// The bank that holds channel `c` (1 to 6).
+inline RegisterBank& bank_of(ConverterState& state, int c) {
+  return port_of(c) == 0 ? state.bank0 : state.bank1;
+}
+inline const RegisterBank& bank_of(const ConverterState& state, int c) {
+  return port_of(c) == 0 ? state.bank0 : state.bank1;
+}
+
+}  // namespace convrt
+
+#endif  // CONVRT_CONVERT_CONVERTER_STATE_H_

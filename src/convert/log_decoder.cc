@@ -1,0 +1,276 @@
+#include "convert/log_decoder.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "convert/frame_converter.h"
+#include "convert/register_effects.h"
+#include "format/ym2612.h"
+#include "format/gym_command_reader.h"
+
+namespace convrt {
+
+namespace {
+
+/// What one value of the key register does, so that a key write does not
+/// branch. Channel 0 stands for none: its entries are never read, and a
+/// write keeps them as they are (key off, previous kept).
+struct KeyEffect {
+  StaleSet stale;         ///< The key of a converted channel, or nothing.
+  int16_t on;             ///< 1 for key on, 0 for off.
+  int16_t keep_previous;  ///< 0 for key on, which forces a key-on event even when already on; all ones else.
+  uint8_t channel;
+};
+
+constexpr std::array<KeyEffect, 256> kKeyEffects = [] {
+  std::array<KeyEffect, 256> effects{};
+  for (int value = 0; value < 256; ++value) {
+    KeyEffect& effect = effects[value];
+    effect.keep_previous = -1;
+    const auto key = decode_key_write(value);
+    if (!key) {
+      continue;
+    }
+    effect.channel = static_cast<uint8_t>(key->channel);
+    effect.on = key->on ? 1 : 0;
+    effect.keep_previous = key->on ? 0 : -1;
+    if (key->channel <= kConvertedChannels) {
+      effect.stale = StaleSet::of(EventKind::kKey, key->channel);
+    }
+  }
+  return effects;
+}();
+
+inline const KeyEffect& apply_key(ConverterState& state, int value) {
+  const KeyEffect& effect = kKeyEffects[static_cast<uint8_t>(value)];
+  state.key[effect.channel] = effect.on;
+  state.key_previous[effect.channel] &= effect.keep_previous;
+  return effect;
+}
+
+}  // namespace
+
+int LogDecoder::decode_key(ConverterState& state, int value) { return apply_key(state, value).channel; }
+
+namespace {
+
+/// A write that needs more than its store and its stale set.
+enum class WriteAction : uint8_t {
+  kStore,
+  kKey,        ///< The key register, through either port.
+  kSampleRun,  ///< Port 0's sample register: a run of them usually follows.
+};
+
+/// What a register write does, by its register and port: three tables
+/// indexed alike by `write_index`, so that the decoder reads each entry with
+/// one scaled load instead of first computing a struct's address.
+struct WriteEffects {
+  std::array<StaleSet, 512> stale;  ///< What the write makes stale.
+  std::array<uint16_t, 512> mask;   ///< What of the value the bank keeps.
+  std::array<WriteAction, 512> action;
+};
+
+/// Register and port interleaved: one address computation for all three.
+constexpr size_t write_index(size_t port, size_t reg) { return reg * 2 + port; }
+
+constexpr WriteEffects kWriteEffects = [] {
+  WriteEffects effects{};
+  for (int port = 0; port < 2; ++port) {
+    for (int reg = 0; reg < 256; ++reg) {
+      const size_t i = write_index(port, reg);
+      effects.stale[i] = kRegisterEffects[port][reg].stale;
+      effects.mask[i] = kRegisterEffects[port][reg].mask;
+      effects.action[i] = WriteAction::kStore;
+    }
+    effects.action[write_index(port, kKeyRegister)] = WriteAction::kKey;
+  }
+  effects.action[write_index(0, kSampleRegister)] = WriteAction::kSampleRun;
+  return effects;
+}();
+
+/// The first two bytes of a command, read as one number.
+constexpr unsigned command_head(uint8_t code, uint8_t reg) { return code | unsigned{reg} << 8; }
+inline unsigned command_head(const uint8_t* command) { return command_head(command[0], command[1]); }
+
+/// Port 0's register whose writes sample players interleave with sample
+/// writes; its only effect is its bank entry.
+constexpr uint8_t kModeRegister = 0x27;
+static_assert(kRegisterEffects[0][kModeRegister].stale.empty() &&
+              kRegisterEffects[0][kModeRegister].mask == 0xFF);
+static_assert(kRegisterEffects[0][kSampleRegister].stale.empty() &&
+              kRegisterEffects[0][kSampleRegister].mask == 0xFF);
+
+/// The eight bytes at `p`, which may lie anywhere in the block.
+inline uint64_t load8(const uint8_t* p) {
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes;
+}
+/// Eight bytes in memory order as one number, to compare command heads.
+constexpr uint64_t bytes8(std::array<uint8_t, 8> bytes) { return std::bit_cast<uint64_t>(bytes); }
+constexpr uint64_t kThreeHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF});
+constexpr uint64_t kThreeSamples =
+    bytes8({kWritePort0, kSampleRegister, 0, kWritePort0, kSampleRegister, 0, kWritePort0, kSampleRegister});
+constexpr uint64_t kTwoHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0});
+constexpr uint64_t kModeThenSample =
+    bytes8({kWritePort0, kModeRegister, 0, kWritePort0, kSampleRegister, 0, 0, 0});
+
+/// Twenty-four bytes, eight whole commands, seen as three words: which bytes
+/// are command heads, and what they hold in a run whose commands alternate
+/// between writes to `first` and `second` of port 0.
+struct RunPattern {
+  std::array<uint64_t, 3> heads;
+  std::array<uint64_t, 3> values;
+};
+inline constexpr int kRunBytes = 24;
+
+constexpr RunPattern run_pattern(uint8_t first, uint8_t second) {
+  std::array<std::array<uint8_t, 8>, 3> heads{};
+  std::array<std::array<uint8_t, 8>, 3> values{};
+  for (int i = 0; i < kRunBytes; i += 3) {
+    for (int j = 0; j < 2; ++j) {
+      heads[(i + j) / 8][(i + j) % 8] = 0xFF;
+      values[(i + j) / 8][(i + j) % 8] = j == 0 ? uint8_t{kWritePort0} : (i / 3) % 2 == 0 ? first : second;
+    }
+  }
+  return {{bytes8(heads[0]), bytes8(heads[1]), bytes8(heads[2])},
+          {bytes8(values[0]), bytes8(values[1]), bytes8(values[2])}};
+}
+constexpr RunPattern kSampleRun = run_pattern(kSampleRegister, kSampleRegister);
+constexpr RunPattern kModeSampleRun = run_pattern(kModeRegister, kSampleRegister);
+
+/// Do the 24 bytes at `p` hold eight commands of `run`? Three words compared
+/// at once, without a branch between them.
+inline bool holds_run(const uint8_t* p, const RunPattern& run) {
+  const uint64_t differ = ((load8(p) & run.heads[0]) ^ run.values[0]) |
+                          ((load8(p + 8) & run.heads[1]) ^ run.values[1]) |
+                          ((load8(p + 16) & run.heads[2]) ^ run.values[2]);
+  return differ == 0;
+}
+
+/// The decoder's state for one log: the banks written through a port number.
+class Decoder {
+ public:
+  Decoder(ConverterState& state, ByteWriter& output)
+      : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data()} {}
+
+  /// Takes every command that starts before `limit` (each is whole there)
+  /// and returns where the next one begins. One loop with its own locals, so
+  /// that what the writes made stale stays in a register until a frame end.
+  const uint8_t* walk(const uint8_t* p, const uint8_t* limit) {
+    StaleSet written;
+    while (p < limit) {
+      const size_t port = size_t{p[0]} - kWritePort0;  // 0 or 1 for a register write
+      if (port < 2) [[likely]] {
+        const size_t reg = p[1];
+        const size_t i = write_index(port, reg);
+        banks_[port][reg] = static_cast<int16_t>(p[2] & kWriteEffects.mask[i]);
+        written |= kWriteEffects.stale[i];
+        if (kWriteEffects.action[i] != WriteAction::kStore) [[unlikely]] {
+          if (kWriteEffects.action[i] == WriteAction::kKey) {
+            written |= key_written();
+          } else {
+            p = skip_samples(p, limit);
+            continue;
+          }
+        }
+        p += 3;
+      } else if (p[0] == kFrameEnd) {
+        frames_.mark_written(written);
+        written = StaleSet();
+        frames_.step(state_, output_);
+        ++p;
+      } else {
+        p += kCommandShapes[p[0]].length;
+      }
+    }
+    frames_.mark_written(written);
+    return p;
+  }
+
+  /// A command read by `CommandReader::next`, near a block's end or the log's.
+  void take(const Command& command) {
+    const uint8_t bytes[3] = {command.code, command.reg, command.value};
+    walk(bytes, bytes + 1);
+  }
+
+ private:
+  /// Port 0's value, for either port: the key it makes stale. Channel 6 is
+  /// never converted.
+  StaleSet key_written() { return apply_key(state_, state_.bank0[kKeyRegister]).stale; }
+
+  /// Sampled drums: one write a sample, often hundreds in a row, or each
+  /// after a write to the mode register. Neither touches a channel, and only
+  /// the last value of each stays in the bank.
+  const uint8_t* skip_samples(const uint8_t* p, const uint8_t* limit) {
+    const uint8_t* last_sample = p;
+    p += 3;
+    // Eight commands at a time while they are sample writes, or mode and
+    // sample writes in turn (the mode register's last value is the fourth
+    // command's from the end); `limit` is two bytes short of the buffer's end.
+    while (limit - p >= kRunBytes - 2) {
+      if (holds_run(p, kSampleRun)) {
+        last_sample = p + kRunBytes - 3;
+      } else if (holds_run(p, kModeSampleRun)) {
+        state_.bank0[kModeRegister] = p[kRunBytes - 6 + 2];
+        last_sample = p + kRunBytes - 3;
+      } else {
+        break;
+      }
+      p += kRunBytes;
+    }
+    // Then eight bytes at a time while they hold three sample writes or a mode
+    // write and a sample write; the reads stay within the buffer because
+    // `limit` is two bytes short of its end.
+    while (limit - p > 6) {
+      const uint64_t bytes = load8(p);
+      if ((bytes & kThreeHeads) == kThreeSamples) {
+        last_sample = p + 6;
+        p += 9;
+      } else if ((bytes & kTwoHeads) == kModeThenSample) {
+        state_.bank0[kModeRegister] = p[2];
+        last_sample = p + 3;
+        p += 6;
+      } else {
+        break;
+      }
+    }
+    while (p < limit) {
+      const unsigned head = command_head(p);
+      if (head == command_head(kWritePort0, kSampleRegister)) {
+        last_sample = p;
+      } else if (head == command_head(kWritePort0, kModeRegister)) {
+        state_.bank0[kModeRegister] = p[2];
+      } else {
+        break;
+      }
+      p += 3;
+    }
+    state_.bank0[kSampleRegister] = last_sample[2];
+    return p;
+  }
+
+  ConverterState& state_;
+  ByteWriter& output_;
+  FrameConverter frames_;
+  std::array<int16_t*, 2> banks_;
+};
+
+}  // namespace
+
+void LogDecoder::decode(ConverterState& state, ByteReader& input, ByteWriter& output) {
+  Decoder decoder(state, output);
+  CommandReader commands(input);
+  Command command;
+  for (;;) {
+    commands.walk_buffered(
+        [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.walk(p, limit); });
+    if (!commands.next(command)) {
+      break;
+    }
+    decoder.take(command);
+  }
+}
+
+}  // namespace convrt

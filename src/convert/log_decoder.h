@@ -1,0 +1,24 @@
+#ifndef CONVRT_CONVERT_LOG_DECODER_H_
+#define CONVRT_CONVERT_LOG_DECODER_H_
+
+#include "convert/converter_state.h"
+#include "base/byte_source.h"
+
+namespace convrt {
+
+/// Turns the register log into effects on the state, running the frame step
+/// at every frame end.
+struct LogDecoder {
+  /// Decodes from the first byte to the end: register writes into the banks,
+  /// key writes into the key table, and the frame step at every frame end,
+  /// the implicit final one included.
+  static void decode(ConverterState& state, ByteReader& input, ByteWriter& output);
+
+  /// Applies a write of `value` to port 0's key register: key on or off for
+  /// the channel it selects. Returns the channel, or 0 for none.
+  static int decode_key(ConverterState& state, int value);
+};
+
+}  // namespace convrt
+
+#endif  // CONVRT_CONVERT_LOG_DECODER_H_

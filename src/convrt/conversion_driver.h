@@ -1,0 +1,37 @@
+#ifndef CONVRT_CONVRT_CONVERSION_DRIVER_H_
+#define CONVRT_CONVRT_CONVERSION_DRIVER_H_
+
+#include <memory>
+#include <string>
+
+#include "convrt/console.h"
+#include "convert/conversion.h"
+#include "convrt/disk_interface.h"
+
+namespace convrt {
+
+/// The whole visible program: asks for the two names, opens both files,
+/// converts, closes, and ends every failure through the one fatal error
+/// report.
+class ConversionDriver {
+ public:
+  ConversionDriver(Console& console, DiskInterface& disk) : console_(console), disk_(disk) {}
+  /// Runs the dialogue and the conversion; returns the exit status.
+  int run();
+
+ private:
+  void converse_and_convert();
+  std::string ask(const char* prompt);
+  void close_files(bool interrupted);
+  void finish_report();
+
+  Console& console_;
+  DiskInterface& disk_;
+  std::unique_ptr<InputFile> input_;
+  std::unique_ptr<OutputFile> output_;
+  std::unique_ptr<Conversion> conversion_;  ///< Released before the files it writes to.
+};
+
+}  // namespace convrt
+
+#endif  // CONVRT_CONVRT_CONVERSION_DRIVER_H_

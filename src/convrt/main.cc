@@ -1,0 +1,61 @@
+// convrt: asks for a log and an output name, and converts the one into the other.
+#include <cstdio>
+#include <string_view>
+
+#include "convrt/conversion_driver.h"
+#include "base/exit_status.h"
+#include "convrt/posix/interrupt.h"
+#include "convrt/posix/posix_console.h"
+#include "convrt/posix/posix_disk.h"
+
+namespace convrt {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: convrt [--help | --version]\n"
+    "\n"
+    "Converts a YM2612 register log (GYM commands) into the event stream of FM\n"
+    "channels 1 to 5. It asks for two names, the input log and the output file,\n"
+    "then converts the whole log. No argument changes the conversion.\n"
+    "\n"
+    "A name must not hold any of * ? \" + , : ; < = > [ ] | or a control\n"
+    "character. Double quotes help with blanks (\"my song.gym\"), not with\n"
+    "these; give such a file a plain name through a symbolic link.\n"
+    "\n"
+    "From a script, give both names on standard input, one per line (each up\n"
+    "to 4096 bytes); the log may follow them there as /dev/stdin:\n"
+    "  printf '%s\\n%s\\n' in.gym out.bin | convrt\n"
+    "\n"
+    "Exit status: 0 converted, 1 failed (the message says why), 2 bad arguments.\n"
+    "Interrupted (Ctrl-C, SIGINT, SIGTERM, SIGHUP), it ends by that signal after\n"
+    "its *Break* line: 130, 143 or 129 in a shell's $?.\n";
+
+int run(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string_view argument = argv[1];
+    if (argc == 2 && argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return kExitSuccess;
+    }
+    if (argc == 2 && argument == "--version") {
+      std::printf("convrt %s\n", CONVRT_VERSION);
+      return kExitSuccess;
+    }
+    std::fprintf(stderr, "convrt: unexpected argument '%s'\n\n%s", argv[1], kUsage);
+    return kExitUsage;
+  }
+  install_interrupt_handlers();
+  PosixConsole console;
+  PosixDisk disk;
+  const int status = ConversionDriver(console, disk).run();
+  if (status == kExitInterrupted) {
+    end_by_signal();
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace convrt
+
+int main(int argc, char** argv) { return convrt::run(argc, argv); }

@@ -1,0 +1,264 @@
+#include "convrt/posix/posix_console.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "convrt/fatal_error.h"
+#include "convrt/line_editor.h"
+#include "convrt/posix/interrupt.h"
+
+namespace convrt {
+
+namespace {
+
+/// How long a lone Esc waits for the rest of a sequence.
+constexpr int kEscapeWaitMs = 50;
+
+/// What `read_byte` returns instead of a byte.
+constexpr int kEndOfInput = -1;
+constexpr int kNoByteInTime = -2;
+
+/// Raw mode for the time of one answer or one key: no echo, no line
+/// discipline, Ctrl-C as a byte. Restored on every way out, exceptions
+/// included; signals end the read with `Interrupted`, which unwinds here.
+/// Both changes take effect at once and keep what was typed ahead, so a
+/// pasted pair of answers is read whole.
+class RawMode {
+ public:
+  explicit RawMode(int fd) : fd_(fd) {
+    if (::tcgetattr(fd, &saved_) != 0) {
+      fd_ = -1;
+      return;
+    }
+    struct termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &raw);
+  }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+  ~RawMode() {
+    if (fd_ >= 0) {
+      ::tcsetattr(fd_, TCSANOW, &saved_);
+    }
+  }
+
+ private:
+  int fd_;
+  struct termios saved_ {};
+};
+
+int terminal_width(int fd) {
+  struct winsize size {};
+  if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    return size.ws_col;
+  }
+  return 80;
+}
+
+/// Draws the answer being edited: the answer starts at column `start`, the
+/// terminal is `width` wide, and the cursor is at character `from`.
+std::string redraw(size_t start, size_t width, size_t from, const LineEditor& editor) {
+  std::string out;
+  const size_t from_row = (start + from) / width;
+  if (from_row > 0) {
+    out += "\x1b[" + std::to_string(from_row) + "A";
+  }
+  out += '\r';
+  if (start > 0) {
+    out += "\x1b[" + std::to_string(start) + "C";
+  }
+  out += editor.text();
+  const size_t end = start + editor.length();
+  if (editor.length() > 0 && end % width == 0) {
+    out += "\r\n";  // leave the pending wrap, so the cursor's row is known
+  }
+  out += "\x1b[J";
+  const size_t end_row = end / width;
+  const size_t cursor = start + editor.cursor();
+  const size_t cursor_row = cursor / width;
+  if (end_row > cursor_row) {
+    out += "\x1b[" + std::to_string(end_row - cursor_row) + "A";
+  }
+  out += '\r';
+  if (cursor % width > 0) {
+    out += "\x1b[" + std::to_string(cursor % width) + "C";
+  }
+  return out;
+}
+
+}  // namespace
+
+PosixConsole::PosixConsole(int input_fd, int output_fd)
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      input_tty_(::isatty(input_fd) == 1),
+      output_tty_(::isatty(output_fd) == 1),
+      display_fd_(output_tty_        ? output_fd
+                  : ::isatty(2) == 1 ? 2
+                                     : -1) {}
+
+void PosixConsole::show(int fd, std::string_view text) const {
+  while (fd >= 0 && !text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR && !interrupted()) {
+      continue;
+    }
+    if (n <= 0) {
+      return;  // a console that cannot show text has no better place to say so
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void PosixConsole::write(std::string_view text) {
+  show(output_fd_, text);
+  const size_t break_at = text.find_last_of('\n');
+  column_ = break_at == std::string_view::npos ? column_ + text.size() : text.size() - break_at - 1;
+}
+
+void PosixConsole::new_line() { write(output_tty_ ? "\n" : "\r\n"); }
+
+int PosixConsole::read_byte(int timeout_ms) {
+  if (timeout_ms >= 0) {
+    struct pollfd ready {
+      input_fd_, POLLIN, 0
+    };
+    const int n = ::poll(&ready, 1, timeout_ms);
+    if (n == 0) {
+      return kNoByteInTime;
+    }
+    check_interrupted();
+  }
+  // A byte at a time, never more: the log may follow the answers on the same
+  // standard input, and what was typed ahead stays the terminal's.
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t n = ::read(input_fd_, &byte, 1);
+    if (n > 0) {
+      return byte;
+    }
+    if (n == 0) {
+      return kEndOfInput;
+    }
+    if (errno == EINTR) {
+      check_interrupted();
+    } else if (errno == EAGAIN) {
+      struct pollfd ready {
+        input_fd_, POLLIN, 0
+      };
+      ::poll(&ready, 1, -1);
+    } else {
+      throw FatalError{message::kPathFileAccessError, Operation::kConsole, errno};
+    }
+  }
+}
+
+std::string PosixConsole::read_plain_line() {
+  std::string line;
+  bool any = false;
+  for (;;) {
+    const int byte = read_byte(-1);
+    if (byte == kEndOfInput) {
+      if (!any) {
+        throw FatalError{message::kInputPastEnd, Operation::kConsole, 0};
+      }
+      break;  // a last line without a line break still counts
+    }
+    any = true;
+    if (byte == '\n') {
+      break;
+    }
+    // Past the limit, the rest of the line is read and dropped: the name is
+    // then too long to open, whatever it was.
+    if (line.size() <= kPipedAnswerLimit) {
+      line += static_cast<char>(byte);
+    }
+  }
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  write(line);
+  new_line();
+  return line;
+}
+
+std::string PosixConsole::edit_line() {
+  const RawMode raw(input_fd_);
+  LineEditor editor;
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  const size_t start = display_fd_ == output_fd_ ? column_ : 0;
+  const size_t width = static_cast<size_t>(terminal_width(display_fd_));
+  for (;;) {
+    const int byte = read_byte(decoder.pending() ? kEscapeWaitMs : -1);
+    keys.clear();
+    if (byte == kNoByteInTime) {
+      decoder.pause(keys);
+    } else if (byte == kEndOfInput) {
+      throw FatalError{message::kInputPastEnd, Operation::kConsole, 0};
+    } else {
+      decoder.feed(static_cast<uint8_t>(byte), keys);
+    }
+    for (const Key& key : keys) {
+      const size_t before = editor.cursor();
+      switch (editor.apply(key)) {
+        case LineEditor::Outcome::kEditing:
+          show(display_fd_, redraw(start, width, before, editor));
+          break;
+        case LineEditor::Outcome::kRefused:
+          show(display_fd_, "\a");
+          break;
+        case LineEditor::Outcome::kBreak:
+          throw Interrupted{};
+        case LineEditor::Outcome::kDone: {
+          editor.apply({Key::kEnd, {}});
+          show(display_fd_, redraw(start, width, before, editor));
+          const std::string text = editor.text();
+          if (display_fd_ == output_fd_) {
+            column_ += editor.length();
+          } else {
+            show(display_fd_, "\n");
+            write(text);
+          }
+          new_line();
+          return text;
+        }
+      }
+    }
+  }
+}
+
+std::string PosixConsole::read_line() { return input_tty_ ? edit_line() : read_plain_line(); }
+
+void PosixConsole::discard_pending() {
+  if (input_tty_) {
+    ::tcflush(input_fd_, TCIFLUSH);
+  }
+}
+
+void PosixConsole::wait_key() {
+  if (!input_tty_) {
+    return;
+  }
+  const RawMode raw(input_fd_);
+  try {
+    if (read_byte(-1) == 0x1B) {
+      while (read_byte(kEscapeWaitMs) >= 0) {
+        // the rest of the key's sequence
+      }
+    }
+  } catch (const Interrupted&) {
+    // already on the way out
+  } catch (const FatalError&) {
+  }
+}
+
+}  // namespace convrt

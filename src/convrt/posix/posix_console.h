@@ -1,0 +1,50 @@
+#ifndef CONVRT_CONVRT_POSIX_POSIX_CONSOLE_H_
+#define CONVRT_CONVRT_POSIX_POSIX_CONSOLE_H_
+
+#include <cstddef>
+#include <string>
+
+#include "convrt/console.h"
+
+namespace convrt {
+
+/// The console on POSIX: standard output for the dialogue (line breaks CR LF
+/// when it is not a terminal), and for answers either the line editor in raw
+/// mode, when standard input is a terminal, or plain lines echoed after their
+/// prompt, so that a piped run leaves the same transcript as a typed one.
+class PosixConsole : public Console {
+ public:
+  /// The longest piped answer kept (a path of PATH_MAX bytes); a longer one is
+  /// read to its end and gives a name too long to open. At a terminal the
+  /// editor's cap of 255 characters holds.
+  static constexpr size_t kPipedAnswerLimit = 4096;
+
+  PosixConsole(int input_fd = 0, int output_fd = 1);
+  void write(std::string_view text) override;
+  void new_line() override;
+  std::string read_line() override;
+  [[nodiscard]] bool interactive() const override { return input_tty_ && output_tty_; }
+  void discard_pending() override;
+  void wait_key() override;
+
+ private:
+  std::string edit_line();
+  std::string read_plain_line();
+  /// The next byte of standard input, waiting at most `timeout_ms` (-1: as
+  /// long as it takes); a negative value at the end or when none came in time.
+  int read_byte(int timeout_ms);
+  void show(int fd, std::string_view text) const;
+
+  int input_fd_;
+  int output_fd_;
+  bool input_tty_;
+  bool output_tty_;
+  /// Where the editor draws: the output when it is the terminal, else the
+  /// terminal on standard error, else nowhere.
+  int display_fd_;
+  size_t column_ = 0;  ///< Characters shown since the last line break.
+};
+
+}  // namespace convrt
+
+#endif  // CONVRT_CONVRT_POSIX_POSIX_CONSOLE_H_

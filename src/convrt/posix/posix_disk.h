@@ -1,0 +1,22 @@
+#ifndef CONVRT_CONVRT_POSIX_POSIX_DISK_H_
+#define CONVRT_CONVRT_POSIX_POSIX_DISK_H_
+
+#include "convrt/disk_interface.h"
+#include "convrt/posix/system_calls.h"
+
+namespace convrt {
+
+/// The file layer on POSIX, mapping each failure to its message.
+class PosixDisk : public DiskInterface {
+ public:
+  explicit PosixDisk(SystemCalls& calls = SystemCalls::real()) : calls_(calls) {}
+  std::unique_ptr<InputFile> open_input(const std::string& name) override;
+  std::unique_ptr<OutputFile> open_output(const std::string& name, const InputFile& input) override;
+
+ private:
+  SystemCalls& calls_;
+};
+
+}  // namespace convrt
+
+#endif  // CONVRT_CONVRT_POSIX_POSIX_DISK_H_

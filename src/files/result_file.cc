@@ -1,0 +1,261 @@
+#include "files/result_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/file_source.h"
+
+namespace convrt::dump {
+
+namespace {
+
+/// The temporary file to remove should a signal end the program: the only
+/// state a signal handler may reach.
+std::array<char, PATH_MAX + 1> g_temporary{};
+volatile std::sig_atomic_t g_has_temporary = 0;
+
+extern "C" void remove_temporary_and_die(int number) {
+  if (g_has_temporary != 0) {
+    ::unlink(g_temporary.data());
+  }
+  std::signal(number, SIG_DFL);
+  std::raise(number);
+}
+
+void watch_temporary(const std::string& path) {
+  g_has_temporary = 0;
+  if (path.size() < g_temporary.size()) {
+    std::memcpy(g_temporary.data(), path.c_str(), path.size() + 1);
+    g_has_temporary = 1;
+  }
+}
+
+[[noreturn]] void fail(const std::string& out, const char* what) { throw DumpError(out + ": " + what); }
+[[noreturn]] void fail_errno(const std::string& out) { fail(out, std::strerror(errno)); }
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+/// `path` with its symbolic links followed, as far as they lead: to an
+/// existing file, or to the name a new one would have.
+std::string follow_links(const std::string& out) {
+  constexpr int kMostLinks = 40;  // as the system's own limit
+  std::string path = out;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return path;
+    }
+    if (hops == kMostLinks) {
+      fail(out, "too many symbolic links");
+    }
+    std::array<char, PATH_MAX> text{};
+    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<size_t>(n) == text.size()) {
+      fail_errno(out);
+    }
+    const std::string link(text.data(), static_cast<size_t>(n));
+    path = link.starts_with('/') ? link : folder_of(path) + "/" + link;
+  }
+}
+
+/// The descriptor that `-`, `/dev/stdout`, `/dev/stderr` or `/dev/fd/N`
+/// names, or -1 for any other name.
+int named_descriptor(const std::string& out) {
+  if (out == "-" || out == "/dev/stdout") {
+    return 1;
+  }
+  if (out == "/dev/stderr") {
+    return 2;
+  }
+  constexpr std::string_view kPrefix = "/dev/fd/";
+  if (!out.starts_with(kPrefix) || out.size() == kPrefix.size() || out.size() > kPrefix.size() + 9) {
+    return -1;
+  }
+  int fd = 0;
+  for (const char ch : std::string_view(out).substr(kPrefix.size())) {
+    if (ch < '0' || ch > '9') {
+      return -1;
+    }
+    fd = fd * 10 + (ch - '0');
+  }
+  return fd;
+}
+
+std::string temporary_folder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+}  // namespace
+
+ResultFile::ResultFile(const std::string& out) : out_(out) {
+  descriptor_ = named_descriptor(out);
+  if (descriptor_ >= 0) {
+    if (::fcntl(descriptor_, F_GETFL) < 0) {
+      fail(out, "not an open descriptor");
+    }
+    kind_ = Kind::kDescriptor;
+    make_temporary(temporary_folder());
+    return;
+  }
+  target_ = follow_links(out);
+  struct stat info {};
+  if (::stat(target_.c_str(), &info) != 0) {
+    if (errno != ENOENT) {
+      fail_errno(out);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_ = 0666 & ~mask;
+    kind_ = Kind::kReplace;
+    make_temporary(folder_of(target_));
+    return;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    fail(out, "is a folder");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    kind_ = Kind::kDirect;
+    make_temporary(temporary_folder());
+    return;
+  }
+  if (info.st_nlink > 1) {
+    kind_ = Kind::kInPlace;
+    make_temporary(temporary_folder());
+    return;
+  }
+  kind_ = Kind::kReplace;
+  mode_ = info.st_mode & 07777;
+  owner_ = info.st_uid;
+  group_ = info.st_gid;
+  keep_owner_ = true;
+  try {
+    make_temporary(folder_of(target_));
+  } catch (const DumpError&) {
+    // A writable file in a folder where nothing can be made.
+    kind_ = Kind::kInPlace;
+    make_temporary(temporary_folder());
+  }
+}
+
+void ResultFile::make_temporary(const std::string& folder) {
+  const size_t slash = target_.find_last_of('/');
+  const std::string base = kind_ == Kind::kReplace
+                               ? target_.substr(slash == std::string::npos ? 0 : slash + 1)
+                               : std::string("convrt-dump");
+  std::string pattern = folder + "/." + base + ".partial-XXXXXX";
+  temporary_fd_ = ::mkstemp(pattern.data());
+  if (temporary_fd_ < 0) {
+    fail_errno(kind_ == Kind::kReplace ? out_ : pattern);
+  }
+  temporary_ = pattern;
+  watch_temporary(temporary_);
+}
+
+ResultFile::~ResultFile() {
+  if (temporary_fd_ >= 0) {
+    ::close(temporary_fd_);
+  }
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+  }
+  g_has_temporary = 0;
+}
+
+void ResultFile::copy_to(int fd) const {
+  if (::lseek(temporary_fd_, 0, SEEK_SET) != 0) {
+    fail_errno(temporary_);
+  }
+  std::array<char, 1 << 16> block{};
+  for (;;) {
+    const ssize_t n = ::read(temporary_fd_, block.data(), block.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      fail_errno(temporary_);
+    }
+    if (n == 0) {
+      return;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const ssize_t written = ::write(fd, block.data() + at, static_cast<size_t>(n - at));
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written < 0) {
+        fail_errno(out_);
+      }
+      at += written;
+    }
+  }
+}
+
+void ResultFile::commit() {
+  switch (kind_) {
+    case Kind::kDescriptor:
+      copy_to(descriptor_);
+      return;
+    case Kind::kDirect:
+    case Kind::kInPlace: {
+      const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | (kind_ == Kind::kInPlace ? O_TRUNC : 0));
+      if (fd < 0) {
+        fail_errno(out_);
+      }
+      try {
+        copy_to(fd);
+      } catch (const DumpError&) {
+        ::close(fd);
+        throw;
+      }
+      if (::close(fd) != 0) {
+        fail_errno(out_);
+      }
+      return;
+    }
+    case Kind::kReplace: {
+      if (keep_owner_) {
+        (void)!::fchown(temporary_fd_, owner_, group_);  // only an owner's right; the mode matters more
+      }
+      if (::fchmod(temporary_fd_, mode_) != 0 || ::fsync(temporary_fd_) != 0) {
+        fail_errno(out_);
+      }
+      const int fd = temporary_fd_;
+      temporary_fd_ = -1;
+      if (::close(fd) != 0) {
+        fail_errno(out_);
+      }
+      if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        fail_errno(out_);
+      }
+      temporary_.clear();
+      g_has_temporary = 0;
+      return;
+    }
+  }
+}
+
+void install_result_cleanup() {
+  struct sigaction action {};
+  action.sa_handler = remove_temporary_and_die;
+  sigemptyset(&action.sa_mask);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    ::sigaction(number, &action, nullptr);
+  }
+}
+
+}  // namespace convrt::dump

@@ -1,0 +1,63 @@
+#ifndef CONVRT_FORMAT_EVENT_STREAM_READER_H_
+#define CONVRT_FORMAT_EVENT_STREAM_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "format/event_codes.h"
+#include "base/byte_source.h"
+
+namespace convrt {
+
+/// One element of an event stream, as read back.
+struct StreamItem {
+  enum Kind : uint8_t {
+    kIdleMarker,   ///< 31 unchanged frames.
+    kFrameMarker,  ///< A record after `unchanged` unchanged frames.
+    kEvent,        ///< An event of the current record.
+  };
+  Kind kind;
+  size_t offset;  ///< Of its first byte in the stream.
+  int unchanged = 0;
+  EventCode code{};
+  uint8_t operand = 0;
+  /// The value the event sets: the period, the level, the key state, or for
+  /// the other values the operand as written.
+  int value = 0;
+};
+
+/// Reads an event stream from the start, item by item, a block at a time. A
+/// stream can only be read from its start: operands may take any value.
+class EventStreamReader {
+ public:
+  explicit EventStreamReader(ByteSource& stream) : input_(stream) {}
+
+  /// Checks the preamble; false (with `error`) when it is missing.
+  bool read_preamble();
+  /// The next item, or nothing at the end of the stream or at a fault, which
+  /// `error` then describes (with the offset of the bad byte).
+  std::optional<StreamItem> next();
+  /// Takes the idle markers that come next, all at once, and returns how
+  /// many: a long silence is then read a block at a time, not an item at a
+  /// time.
+  uint64_t skip_idle_markers();
+
+  [[nodiscard]] const std::string& error() const { return error_; }
+  [[nodiscard]] size_t offset() const { return input_.position(); }
+
+ private:
+  std::optional<StreamItem> fail(const std::string& what, size_t at);
+  /// The next byte, or nothing at the end.
+  std::optional<uint8_t> take();
+
+  ByteReader input_;
+  bool ended_ = false;
+  bool in_record_ = false;
+  std::string error_;
+};
+
+}  // namespace convrt
+
+#endif  // CONVRT_FORMAT_EVENT_STREAM_READER_H_

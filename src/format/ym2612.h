@@ -1,0 +1,40 @@
+#ifndef CONVRT_FORMAT_YM2612_H_
+#define CONVRT_FORMAT_YM2612_H_
+
+#include <cstdint>
+#include <optional>
+
+namespace convrt {
+
+/// The key on/off register of port 0. A write through port 1 is stored in
+/// port 1's bank but keys by port 0's value, repeating its last key write.
+inline constexpr uint8_t kKeyRegister = 0x28;
+/// The sample register of port 0, written once per sample of a sampled drum.
+inline constexpr uint8_t kSampleRegister = 0x2A;
+
+/// What one value of the key register does.
+struct KeyWrite {
+  int channel;  ///< 1 to 6.
+  bool on;
+};
+
+/// The channel field is the value's low three bits: 0 to 3 select channels 1
+/// to 4 (so 3 acts as 4), 4 to 6 select channels 4 to 6, and 7 none. Any of
+/// the four high bits set means key on.
+constexpr std::optional<KeyWrite> decode_key_write(int value) {
+  const int field = value & 7;
+  if (field == 7) {
+    return std::nullopt;
+  }
+  return KeyWrite{field < 4 ? field + 1 : field, (value & 0xF0) != 0};
+}
+
+/// The value that keys channel `c` (1 to 6) on, with all four operators, or
+/// off.
+constexpr uint8_t key_write_value(int c, bool on) {
+  return static_cast<uint8_t>((on ? 0xF0 : 0) | (c <= 3 ? c - 1 : c));
+}
+
+}  // namespace convrt
+
+#endif  // CONVRT_FORMAT_YM2612_H_

@@ -1,0 +1,75 @@
+#include "logs/vgm/gd3_tags.h"
+
+#include <cstring>
+
+#include "logs/vgm/vgm_commands.h"
+
+namespace convrt::dump::vgm {
+
+namespace {
+
+void put_utf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | code >> 6);
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | code >> 12);
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | code >> 18);
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string utf8_of_utf16le(const uint8_t* bytes, size_t units) {
+  constexpr uint32_t kReplacement = 0xFFFD;
+  std::string out;
+  for (size_t i = 0; i < units; ++i) {
+    const uint32_t unit = le16(bytes + 2 * i);
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units) {
+      const uint32_t low = le16(bytes + 2 * (i + 1));
+      if (low >= 0xDC00 && low < 0xE000) {
+        put_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    put_utf8(out, unit >= 0xD800 && unit < 0xE000 ? kReplacement : unit);
+  }
+  return out;
+}
+
+std::optional<Gd3Tags> Gd3Tags::parse_header(const uint8_t* bytes) {
+  if (std::memcmp(bytes, "Gd3 ", 4) != 0) {
+    return std::nullopt;
+  }
+  Gd3Tags tags;
+  tags.version = le32(bytes + 4);
+  tags.length = le32(bytes + 8);
+  return tags;
+}
+
+void Gd3Tags::parse_texts(const std::vector<uint8_t>& bytes) {
+  const size_t units = bytes.size() / 2;
+  size_t from = 0;
+  for (std::string& text : texts) {
+    size_t to = from;
+    while (to < units && le16(bytes.data() + 2 * to) != 0) {
+      ++to;
+    }
+    text = utf8_of_utf16le(bytes.data() + 2 * from, to - from);
+    if (to >= units) {
+      return;
+    }
+    from = to + 1;
+  }
+}
+
+}  // namespace convrt::dump::vgm

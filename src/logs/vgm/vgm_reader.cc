@@ -1,0 +1,316 @@
+#include "logs/vgm/vgm_reader.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "format/ym2612.h"
+#include "format/gym_command_reader.h"
+
+namespace convrt::dump::vgm {
+
+namespace {
+
+constexpr uint32_t kTagLimit = 1U << 20;  // bytes of tag texts read; the rest is left unread
+
+std::string hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%02llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string counted(uint64_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+VgmReader::VgmReader(LogStart& start, ByteSource& log, ReadOptions options)
+    : header_(VgmHeader::parse(start.head)),
+      options_(std::move(options)),
+      commands_(command_table(header_.version)),
+      first_(std::move(start.head), log),
+      reader_(std::make_unique<ByteReader>(first_)),
+      end_(header_.data_end) {
+  skip_bytes(*reader_, header_.data_start);
+  if (reader_->peek(), reader_->exhausted()) {
+    throw VgmError("the VGM data offset " + std::to_string(header_.data_start) +
+                   " lies at or past the end of the data (" + std::to_string(position()) + " bytes)");
+  }
+}
+
+VgmReader::~VgmReader() = default;
+
+std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
+  out_ = &out;
+  int loops_left = options_.loops;
+  for (;;) {
+    read_pass();
+    const uint64_t loop = header_.loop_start;
+    const bool can_loop = loop != 0 && loop < end_ && (loop < read_to_ || reaches(loop));
+    if (!can_loop) {
+      break;
+    }
+    if (loops_left == 0) {
+      omitted_.loop_not_followed = options_.loops == 0;
+      break;
+    }
+    --loops_left;
+    reopen_at(loop);
+  }
+  streams_.stop(DacStreams::kAll);
+  // The last frame ends as late as the log's time reaches.
+  frame_ends_until(ended_at_, (time_ + kSamplesPerFrame - 1) / kSamplesPerFrame);
+  return warnings();
+}
+
+void VgmReader::read_pass() {
+  for (;;) {
+    const uint64_t at = position();
+    ended_at_ = at;
+    if (at >= end_) {
+      return;
+    }
+    const uint8_t code = reader_->next();
+    if (reader_->exhausted()) {
+      end_ = at;  // the file's end
+      return;
+    }
+    const CommandKind kind = commands_[code];
+    if (kind.op == Op::kUndefined) {
+      throw VgmError("undefined command byte " + hex(code), at);
+    }
+    if (!take(at, kind.length)) {
+      return;
+    }
+    const uint8_t* o = operands_;
+    switch (kind.op) {
+      case Op::kUndefined:
+      case Op::kSkip:
+      case Op::kPsgStereo:
+        break;
+      case Op::kOtherChip:
+        ++omitted_.other_chip;
+        break;
+      case Op::kSecondChip:
+        ++omitted_.second_chip;
+        break;
+      case Op::kPsg: {
+        const uint8_t gym[] = {kWritePsg, o[0]};
+        put(at, time_, gym, sizeof gym, -1);
+        break;
+      }
+      case Op::kPort0:
+      case Op::kPort1: {
+        const uint8_t gym[] = {kind.op == Op::kPort0 ? kWritePort0 : kWritePort1, o[0], o[1]};
+        put(at, time_, gym, sizeof gym, -1);
+        break;
+      }
+      case Op::kWait:
+        wait(at, le16(o));
+        break;
+      case Op::kWaitNtsc:
+        wait(at, 735);
+        break;
+      case Op::kWaitPal:
+        wait(at, 882);
+        break;
+      case Op::kShortWait:
+        wait(at, (code & 0x0F) + 1);
+        break;
+      case Op::kEnd:
+        read_to_ = std::max(read_to_, position());
+        return;
+      case Op::kDataBlock:
+        if (!data_block(at)) {
+          return;
+        }
+        break;
+      case Op::kBankWrite: {
+        const std::vector<uint8_t>& bank = banks_.bank(0);
+        if (bank_position_ < bank.size()) {
+          const uint8_t gym[] = {kWritePort0, kSampleRegister, bank[bank_position_]};
+          put(at, time_, gym, sizeof gym, -1);
+        }
+        ++bank_position_;
+        wait(at, code & 0x0F);
+        break;
+      }
+      case Op::kSeek:
+        bank_position_ = le32(o);
+        break;
+      case Op::kStreamSetup:
+        streams_.setup(o[0], o[1], o[2], o[3]);
+        break;
+      case Op::kStreamData:
+        streams_.set_data(o[0], o[1], o[2], o[3]);
+        break;
+      case Op::kStreamRate:
+        streams_.set_rate(o[0], le32(o + 1), time_);
+        break;
+      case Op::kStreamStart:
+        streams_.start(o[0], le32(o + 1), o[5], le32(o + 6), time_);
+        break;
+      case Op::kStreamStop:
+        streams_.stop(o[0]);
+        break;
+      case Op::kStreamBlock:
+        if (!streams_.start_block(o[0], le16(o + 1), o[3], time_)) {
+          ++omitted_.missing_blocks;
+        }
+        break;
+    }
+    read_to_ = std::max(read_to_, position());
+  }
+}
+
+bool VgmReader::take(uint64_t at, uint64_t length) {
+  if (at + length <= end_) {
+    read_bytes(*reader_, operands_, length - 1);
+    if (!reader_->exhausted()) {
+      return true;
+    }
+  }
+  cut(at);
+  return false;
+}
+
+void VgmReader::cut(uint64_t at) {
+  // Once cut, the end of the commands is there: a later pass stops before it.
+  omitted_.cut_at = at;
+  end_ = at;  // a command cut off ends the commands, so a loop still jumps back
+}
+
+bool VgmReader::data_block(uint64_t at) {
+  const int type = operands_[1];
+  const uint64_t size = le32(operands_ + 2) & 0x7FFFFFFF;
+  if (at + 7 + size > end_) {
+    cut(at);
+    return false;
+  }
+  // A block is appended the first time it is read, not again after a jump
+  // back to the loop point.
+  const bool fresh = at >= read_to_;
+  int appended = -1;
+  if (fresh && type < 0x40) {
+    banks_.append(type, size, *reader_, at);
+    appended = type;
+  } else if (fresh && type < 0x7F) {
+    banks_.append_compressed(type - 0x40, size, *reader_, at);
+    appended = type - 0x40;
+  } else if (fresh && type == 0x7F) {
+    banks_.read_table(size, *reader_, at);
+  } else {
+    skip_bytes(*reader_, size);
+  }
+  if (reader_->exhausted()) {
+    if (appended >= 0) {
+      banks_.take_back(appended);
+    }
+    cut(at);
+    return false;
+  }
+  return true;
+}
+
+void VgmReader::wait(uint64_t at, uint64_t samples) {
+  streams_.play_until(time_ + samples, [&](const StreamWrite& write) {
+    if (write.size != 0) {
+      put(at, write.time, write.bytes.data(), write.size, write.stream);
+    }
+  });
+  time_ += samples;
+}
+
+void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream) {
+  frame_ends_until(at, time / kSamplesPerFrame);
+  out_->command(at, bytes, size, stream);
+}
+
+void VgmReader::frame_ends_until(uint64_t at, uint64_t frames) {
+  const uint8_t frame_end = kFrameEnd;
+  for (; frames_ < frames; ++frames_) {
+    out_->command(at, &frame_end, 1, -1);
+  }
+}
+
+bool VgmReader::reaches(uint64_t offset) {
+  if (offset < position()) {
+    return true;
+  }
+  skip_bytes(*reader_, offset - position());
+  return (reader_->peek(), !reader_->exhausted());
+}
+
+void VgmReader::reopen_at(uint64_t offset) {
+  if (!options_.reopen) {
+    throw VgmError("this log cannot be read again for its loop");
+  }
+  std::unique_ptr<ByteSource> again = std::make_unique<ReopenedLog>(options_.reopen());
+  reader_ = std::make_unique<ByteReader>(*again);
+  again_ = std::move(again);
+  base_ = 0;
+  skip_bytes(*reader_, offset);
+}
+
+std::optional<Gd3Tags> VgmReader::read_tags() {
+  const uint64_t at = header_.gd3_start;
+  if (at == 0 || at < position()) {
+    return std::nullopt;
+  }
+  skip_bytes(*reader_, at - position());
+  uint8_t head[Gd3Tags::kHeaderSize] = {};
+  read_bytes(*reader_, head, sizeof head);
+  std::optional<Gd3Tags> tags = reader_->exhausted() ? std::nullopt : Gd3Tags::parse_header(head);
+  if (tags) {
+    std::vector<uint8_t> texts(std::min(tags->length, kTagLimit));
+    read_bytes(*reader_, texts.data(), texts.size());
+    tags->parse_texts(texts);
+  }
+  return tags;
+}
+
+std::vector<std::string> VgmReader::warnings() const {
+  std::vector<std::string> out;
+  if (header_.version > kLatestVersion) {
+    out.push_back("version " + header_.version_text() + " is newer than 1.71; read by the rules of 1.71");
+  }
+  const uint32_t clock = header_.ym2612_clock;
+  if (clock == 0) {
+    out.push_back("the header gives no YM2612 clock; its writes are read as for one at 7670453 Hz");
+  } else if (std::abs(static_cast<double>(clock) - kNominalClock) > kNominalClock * 0.001) {
+    const double cents = 1200.0 * std::log2(static_cast<double>(clock) / kNominalClock);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the YM2612 clock is %u Hz, %.2f %% %s 7670453 Hz: the pitches will come out %.0f cents %s",
+                  clock, std::abs(100.0 * clock / kNominalClock - 100.0), cents > 0 ? "above" : "below",
+                  std::abs(cents), cents > 0 ? "low" : "high");
+    out.emplace_back(text);
+  }
+  const uint64_t second = omitted_.second_chip + streams_.second_chip_writes();
+  if (second != 0) {
+    out.push_back(counted(second, "write", "writes") + " to a second YM2612 or PSG left out");
+  }
+  if (omitted_.other_chip != 0) {
+    out.push_back(counted(omitted_.other_chip, "command", "commands") +
+                  " for chips other than the YM2612 and the PSG left out");
+  }
+  if (streams_.other_chip_writes() != 0) {
+    out.push_back(counted(streams_.other_chip_writes(), "stream write", "stream writes") +
+                  " aimed at chips other than the YM2612 and the PSG left out");
+  }
+  if (omitted_.loop_not_followed) {
+    out.push_back("the loop point at offset " + std::to_string(header_.loop_start) +
+                  " is not followed (--loops N plays it N more times)");
+  }
+  if (omitted_.cut_at != 0) {
+    out.push_back("the commands end inside a command at offset " + std::to_string(omitted_.cut_at) +
+                  ", which is left out");
+  }
+  if (omitted_.missing_blocks != 0) {
+    out.push_back(counted(omitted_.missing_blocks, "0x95 command", "0x95 commands") +
+                  " naming a data block that does not exist left out");
+  }
+  return out;
+}
+
+}  // namespace convrt::dump::vgm

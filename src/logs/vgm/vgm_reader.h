@@ -1,0 +1,102 @@
+#ifndef CONVRT_LOGS_VGM_VGM_READER_H_
+#define CONVRT_LOGS_VGM_VGM_READER_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "logs/vgm/dac_streams.h"
+#include "logs/vgm/gd3_tags.h"
+#include "logs/log_start.h"
+#include "logs/vgm/sample_banks.h"
+#include "logs/vgm/vgm_header.h"
+#include "base/byte_source.h"
+
+namespace convrt::dump::vgm {
+
+/// Where the GYM commands a VGM becomes go.
+class GymCommandSink {
+ public:
+  virtual ~GymCommandSink() = default;
+  /// One GYM command (the frame end is the byte 0), made by the VGM
+  /// command at `offset`; `stream` is the DAC stream that made it, or -1.
+  virtual void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) = 0;
+};
+
+/// Turns a VGM into GYM commands in one pass (again from the loop point for
+/// each loop): register writes, sample-bank bytes and DAC stream writes,
+/// with frame ends for its waits.
+class VgmReader {
+ public:
+  /// `start` is what `read_log_start` read of `log`; it begins with "Vgm ".
+  VgmReader(LogStart& start, ByteSource& log, ReadOptions options = {});
+  ~VgmReader();
+  VgmReader(const VgmReader&) = delete;
+  VgmReader& operator=(const VgmReader&) = delete;
+
+  [[nodiscard]] const VgmHeader& header() const { return header_; }
+
+  /// Reads every command, handing what they become to `out`; returns the
+  /// warnings, each once with its count. A refusal throws `VgmError`.
+  std::vector<std::string> convert(GymCommandSink& out);
+
+  /// After `convert`: the GD3 tag, read on from the end of the commands;
+  /// nullopt when there is none there (or it lies before them).
+  std::optional<Gd3Tags> read_tags();
+
+ private:
+  /// What was left out, to warn of once each.
+  struct Omissions {
+    uint64_t second_chip = 0;
+    uint64_t other_chip = 0;
+    uint64_t missing_blocks = 0;
+    uint64_t cut_at = 0;  ///< The command cut off by the end, if any.
+    bool loop_not_followed = false;
+  };
+
+  /// Reads commands until the end of a pass.
+  void read_pass();
+  /// Reads the operands of a command of `length` at `at` into `operands_`;
+  /// false when the end of the commands cuts it.
+  bool take(uint64_t at, uint64_t length);
+  /// Reads a data block's data; false when the end of the commands cuts it.
+  bool data_block(uint64_t at);
+  /// Drops the command at `at`, cut off by the end, and ends the commands there.
+  void cut(uint64_t at);
+  void wait(uint64_t at, uint64_t samples);
+  /// A GYM command due at `time` (in samples), after the frame ends before it.
+  void put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream);
+  /// Writes frame ends until `frames` of them are out.
+  void frame_ends_until(uint64_t at, uint64_t frames);
+  /// Whether the file holds a byte at `offset`, reading on to it if need be.
+  bool reaches(uint64_t offset);
+  /// Opens the log again at `offset`.
+  void reopen_at(uint64_t offset);
+  [[nodiscard]] uint64_t position() const { return base_ + reader_->position(); }
+  [[nodiscard]] std::vector<std::string> warnings() const;
+
+  VgmHeader header_;
+  ReadOptions options_;
+  const CommandTable& commands_;
+  ChainSource first_;
+  std::unique_ptr<ByteSource> again_;  ///< The log reopened for a loop.
+  std::unique_ptr<ByteReader> reader_;
+  uint64_t base_ = 0;      ///< The offset of the reader's first byte.
+  uint64_t end_;           ///< The end of the commands, as far as it is known.
+  uint64_t read_to_ = 0;   ///< The end of the furthest command read: blocks before it are not new.
+  uint64_t ended_at_ = 0;  ///< Where the last pass ended: its 0x66, or the end.
+  GymCommandSink* out_ = nullptr;
+  uint8_t operands_[16] = {};
+  uint64_t time_ = 0;    ///< Samples from the start.
+  uint64_t frames_ = 0;  ///< Frame ends written.
+  uint64_t bank_position_ = 0;
+  SampleBanks banks_;
+  DacStreams streams_{banks_};
+  Omissions omitted_;
+};
+
+}  // namespace convrt::dump::vgm
+
+#endif  // CONVRT_LOGS_VGM_VGM_READER_H_
