@@ -2,18 +2,20 @@
 // decoder over whole logs in memory.
 #include <benchmark/benchmark.h>
 
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "bench_log.h"
 #include "convert/event_encoder.h"
 #include "convert/frame_converter.h"
+#include "convert/log_decoder.h"
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"
-#include "convert/log_decoder.h"
 #include "support/memory_stream.h"
 
 namespace convrt {
 namespace {
 
-class NullSink : public ByteSink {
+class NullSink : public base::ByteSink {
  public:
   void write(const uint8_t* /*data*/, size_t size) override { benchmark::DoNotOptimize(size); }
 };
@@ -23,10 +25,10 @@ void decode_log(benchmark::State& bench, bool drums) {
   NullSink sink;
   for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable only counts
     MemorySource source(log);
-    ByteReader input(source);
-    ByteWriter output(sink);
-    ConverterState state;
-    LogDecoder::decode(state, input, output);
+    base::ByteReader input(source);
+    base::ByteWriter output(sink);
+    convert::ConverterState state;
+    convert::LogDecoder::decode(state, input, output);
     output.flush();
   }
   bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * log.size()));
@@ -39,22 +41,22 @@ void BM_DecodePlain(benchmark::State& bench) { decode_log(bench, false); }
 template <bool kFull>
 void frame_step(benchmark::State& bench) {
   NullSink sink;
-  ByteWriter output(sink);
-  ConverterState state;
-  FrameConverter frames;
+  base::ByteWriter output(sink);
+  convert::ConverterState state;
+  convert::FrameConverter frames;
   int i = 0;
   for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable only counts
     const int c = 1 + i % 5;
-    bank_of(state, c)[0x4C + channel_in_port(c)] = static_cast<int16_t>(i & 0x7F);
+    convert::bank_of(state, c)[0x4C + format::channel_in_port(c)] = static_cast<int16_t>(i & 0x7F);
     state.key[c] = static_cast<int16_t>((i >> 3) & 1);
     if (kFull) {
       // Every channel derived anew, as the step is defined.
-      ParameterExtractor::extract(state);
-      PeriodCalculator::compute_periods(state);
-      EventEncoder::encode(state, output);
+      convert::ParameterExtractor::extract(state);
+      convert::PeriodCalculator::compute_periods(state);
+      convert::EventEncoder::encode(state, output);
     } else {
-      StaleSet written = StaleSet::of(EventKind::kLevel, c);
-      written |= StaleSet::of(EventKind::kKey, c);
+      convert::StaleSet written = convert::StaleSet::of(format::EventKind::kLevel, c);
+      written |= convert::StaleSet::of(format::EventKind::kKey, c);
       frames.mark_written(written);
       frames.step(state, output);
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "base/byte_reader.h"
 #include "format/event_stream_reader.h"
 #include "format/gym_command_reader.h"
 #include "support/convert_log.h"
@@ -23,35 +24,35 @@ void check(bool condition, const char* what) {
 /// The frame ends the converter runs, the implicit last one included.
 long count_frames(std::span<const uint8_t> log) {
   convrt::MemorySource source(log);
-  convrt::ByteReader input(source);
-  convrt::CommandReader commands(input);
-  convrt::Command command;
+  convrt::base::ByteReader input(source);
+  convrt::format::GymCommandReader commands(input);
+  convrt::format::GymCommand command;
   long frames = 0;
   while (commands.next(command)) {
-    frames += command.code == convrt::kFrameEnd ? 1 : 0;
+    frames += command.code == convrt::format::kFrameEnd ? 1 : 0;
   }
   return frames;
 }
 
-bool valid_operand(const convrt::StreamItem& item) {
-  using convrt::EventKind;
+bool valid_operand(const convrt::format::StreamItem& item) {
+  using convrt::format::EventKind;
   const int op = item.operand;
   switch (item.code.kind) {
-    case EventKind::kPeriod:
+    case format::EventKind::kPeriod:
       return item.value == 0 || (item.value >= 26 && item.value <= 1016);
-    case EventKind::kLevel:
+    case format::EventKind::kLevel:
       return op <= 31;
-    case EventKind::kAttack:
+    case format::EventKind::kAttack:
       return op <= 16;
-    case EventKind::kDecay1:
+    case format::EventKind::kDecay1:
       return op <= 240;
-    case EventKind::kDecay2:
+    case format::EventKind::kDecay2:
       return op <= 242;
-    case EventKind::kSustain:
+    case format::EventKind::kSustain:
       return op >= 2 && op <= 32;
-    case EventKind::kRelease:
+    case format::EventKind::kRelease:
       return op >= 8 && op <= 248 && op % 8 == 0;
-    case EventKind::kKey:
+    case format::EventKind::kKey:
       return true;
   }
   return false;
@@ -65,20 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(stream == convrt::testing::reference_convert(log), "equal to the reference conversion");
 
   convrt::MemorySource source(stream);
-  convrt::EventStreamReader reader(source);
+  convrt::format::EventStreamReader reader(source);
   check(reader.read_preamble(), "five zero bytes first");
   long represented = 0;
   int last_channel = 0;
   int last_kind = -1;
   while (const auto item = reader.next()) {
-    if (item->kind == convrt::StreamItem::kEvent) {
+    if (item->kind == convrt::format::StreamItem::kEvent) {
       check(valid_operand(*item), "operand in its range");
       const int order = item->code.channel * 8 + static_cast<int>(item->code.kind);
       check(order > last_channel * 8 + last_kind, "events in channel and table order");
       last_channel = item->code.channel;
       last_kind = static_cast<int>(item->code.kind);
     } else {
-      represented += item->unchanged + (item->kind == convrt::StreamItem::kFrameMarker ? 1 : 0);
+      represented += item->unchanged + (item->kind == convrt::format::StreamItem::kFrameMarker ? 1 : 0);
       last_channel = 0;
       last_kind = -1;
     }

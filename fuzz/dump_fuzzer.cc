@@ -8,11 +8,12 @@
 #include <sstream>
 #include <streambuf>
 
-#include "files/file_source.h"
+#include "base/error.h"
 #include "dump/log_listing.h"
-#include "logs/log_start.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
+#include "files/file_source.h"
+#include "logs/log_start.h"
 #include "support/memory_stream.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 struct OutputCapReached {};
 constexpr size_t kOutputCap = 16 << 20;
 
-class CappedSink : public convrt::ByteSink {
+class CappedSink : public convrt::base::ByteSink {
  public:
   void write(const uint8_t* /*data*/, size_t size) override {
     written_ += size;
@@ -86,18 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::ostream out(&text);
       out.exceptions(std::ios::badbit);  // the cap ends the listing at once
       convrt::dump::list_log(source, out);
-    } catch (const convrt::dump::DumpError&) {
+    } catch (const base::Error&) {
     } catch (const OutputCapReached&) {
     }
     try {
       // A VGM's loop point followed up to twice, from the same bytes again.
-      convrt::dump::ReadOptions options;
+      convrt::logs::ReadOptions options;
       options.loops = static_cast<int>(size % 3);
       options.reopen = [log] { return std::make_unique<convrt::MemorySource>(log); };
       convrt::MemorySource source(log);
       CappedSink sink;
-      convrt::dump::write_raw_log(source, sink, options);
-    } catch (const convrt::dump::DumpError&) {
+      convrt::logs::write_raw_log(source, sink, options);
+    } catch (const base::Error&) {
     } catch (const OutputCapReached&) {
     }
   }

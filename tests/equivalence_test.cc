@@ -6,10 +6,12 @@
 
 #include <random>
 
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
+#include "convert/log_decoder.h"
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"
 #include "convert/register_effects.h"
-#include "convert/log_decoder.h"
 #include "support/convert_log.h"
 #include "support/memory_stream.h"
 #include "support/random_log.h"
@@ -21,7 +23,7 @@ namespace {
 using testing::convert_log;
 
 TEST(Equivalence, MaskedRatesAreTheRegistersOfTheRule) {
-  RegisterBank bank;
+  convert::RegisterBank bank;
   bank.fill(0xFF);
   for (int i = 0; i <= 40; i += 4) {
     for (int k = 0; k < 3; ++k) {
@@ -32,7 +34,7 @@ TEST(Equivalence, MaskedRatesAreTheRegistersOfTheRule) {
     bank[r] = 0x1F;
   }
   for (int reg = 0; reg < 256; ++reg) {
-    EXPECT_EQ(is_masked_rate(reg), bank[reg] == 0x1F) << reg;
+    EXPECT_EQ(convert::is_masked_rate(reg), bank[reg] == 0x1F) << reg;
   }
 }
 
@@ -41,31 +43,33 @@ TEST(Equivalence, MaskedRatesAreTheRegistersOfTheRule) {
 // a write that marks all six operator values changes the algorithm.
 TEST(Equivalence, RegisterMapNamesEverythingAChannelReads) {
   for (uint32_t seed = 0; seed < 3; ++seed) {
-    ConverterState base;
+    convert::ConverterState base;
     std::mt19937 random(seed);
     for (int r = 0; r < 256; ++r) {
       base.bank0[r] = static_cast<int16_t>(random() & 0xFF);
       base.bank1[r] = static_cast<int16_t>(random() & 0xFF);
     }
-    ConverterState derived_base = base;
-    ParameterExtractor::extract(derived_base);
-    PeriodCalculator::compute_periods(derived_base);
+    convert::ConverterState derived_base = base;
+    convert::ParameterExtractor::extract(derived_base);
+    convert::PeriodCalculator::compute_periods(derived_base);
     for (int port = 0; port < 2; ++port) {
       for (int reg = 0; reg < 256; ++reg) {
-        const RegisterEffect effect = kRegisterEffects[port][reg];
+        const convert::RegisterEffect effect = convert::kRegisterEffects[port][reg];
         for (int value = 0; value < 256; ++value) {
-          ConverterState changed = base;
+          convert::ConverterState changed = base;
           (port == 0 ? changed.bank0 : changed.bank1)[reg] = static_cast<int16_t>(value);
-          ParameterExtractor::extract(changed);
-          PeriodCalculator::compute_periods(changed);
-          for (int c = 1; c <= kConvertedChannels; ++c) {
-            for (int kind = 0; kind < kEventKinds - 1; ++kind) {
-              if (!effect.stale.has(static_cast<EventKind>(kind), c)) {
-                ASSERT_EQ(changed.current[c].*kValueFields[kind], derived_base.current[c].*kValueFields[kind])
-                    << port << " " << reg << " " << value << " ch " << c << " " << kEventNames[kind];
+          convert::ParameterExtractor::extract(changed);
+          convert::PeriodCalculator::compute_periods(changed);
+          for (int c = 1; c <= format::kConvertedChannels; ++c) {
+            for (int kind = 0; kind < format::kEventKinds - 1; ++kind) {
+              if (!effect.stale.has(static_cast<format::EventKind>(kind), c)) {
+                ASSERT_EQ(changed.current[c].*convert::kValueFields[kind],
+                          derived_base.current[c].*convert::kValueFields[kind])
+                    << port << " " << reg << " " << value << " ch " << c << " " << format::kEventNames[kind];
               }
             }
-            if (effect.stale.values(c) != StaleSet::kEnvelopeValues) {  // all six: an algorithm write
+            if (effect.stale.values(c) !=
+                convert::StaleSet::kEnvelopeValues) {  // all six: an algorithm write
               ASSERT_EQ(changed.scratch[c].algorithm, derived_base.scratch[c].algorithm)
                   << port << " " << reg << " " << value << " ch " << c;
             }
@@ -79,7 +83,7 @@ TEST(Equivalence, RegisterMapNamesEverythingAChannelReads) {
 TEST(Equivalence, LongGeneratedLogsConvertAlike) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     std::vector<uint8_t> log = testing::random_log(seed, 3000);
-    ConverterState reference_state;
+    convert::ConverterState reference_state;
     const std::vector<uint8_t> expected = testing::reference_convert(log, &reference_state);
     ASSERT_EQ(convert_log(log), expected) << "seed " << seed;
 
@@ -87,10 +91,10 @@ TEST(Equivalence, LongGeneratedLogsConvertAlike) {
     // once, so that the buffered path meets every boundary.
     MemorySource source(log, 1 + seed % 7);
     MemorySink sink;
-    ByteReader input(source);
-    ByteWriter output(sink);
-    ConverterState state;
-    LogDecoder::decode(state, input, output);
+    base::ByteReader input(source);
+    base::ByteWriter output(sink);
+    convert::ConverterState state;
+    convert::LogDecoder::decode(state, input, output);
     ASSERT_EQ(state, reference_state) << "seed " << seed;
   }
 }

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
-#include "convrt/conversion_driver.h"
 #include "base/exit_status.h"
+#include "convrt/conversion_driver.h"
 #include "convrt/fatal_error.h"
 #include "convrt/posix/posix_disk.h"
 #include "support/fakes.h"
@@ -40,8 +40,8 @@ class FaultInjectionTest : public ::testing::Test {
   Outcome run(FailingCalls::Target target, int k, int error) {
     ScriptedConsole console({dir / "in.gym", dir / "out.bin"});
     FailingCalls calls(target, k, error);
-    PosixDisk disk(calls);
-    const int status = ConversionDriver(console, disk).run();
+    driver::posix::PosixDisk disk(calls);
+    const int status = driver::ConversionDriver(console, disk).run();
     return {status, console.shown, testing::read_file(dir / "out.bin"), calls.failed(), calls.written()};
   }
   static bool reports(const std::string& shown, std::string_view message) {
@@ -58,12 +58,12 @@ TEST_F(FaultInjectionTest, EveryReadCall) {
   for (;; ++k) {
     const Outcome outcome = run(FailingCalls::Target::kRead, k, EIO);
     if (!outcome.failed) {
-      EXPECT_EQ(outcome.status, kExitSuccess);
+      EXPECT_EQ(outcome.status, base::kExitSuccess);
       EXPECT_EQ(outcome.output, full);
       break;
     }
-    ASSERT_EQ(outcome.status, kExitFailure) << k;
-    ASSERT_TRUE(reports(outcome.shown, message::kPathFileAccessError)) << k << outcome.shown;
+    ASSERT_EQ(outcome.status, base::kExitFailure) << k;
+    ASSERT_TRUE(reports(outcome.shown, driver::message::kPathFileAccessError)) << k << outcome.shown;
     const size_t readable = std::min(log.size(), (k - 1) * FailingCalls::kReadChunk);
     ASSERT_EQ(outcome.output, testing::reference_convert_until_read_fails(log, readable)) << k;
   }
@@ -76,12 +76,13 @@ TEST_F(FaultInjectionTest, EveryWriteCall) {
     for (;; ++k) {
       const Outcome outcome = run(FailingCalls::Target::kWrite, k, error);
       if (!outcome.failed) {
-        EXPECT_EQ(outcome.status, kExitSuccess);
+        EXPECT_EQ(outcome.status, base::kExitSuccess);
         EXPECT_EQ(outcome.output, full);
         break;
       }
-      ASSERT_EQ(outcome.status, kExitFailure) << k;
-      ASSERT_TRUE(reports(outcome.shown, error == EIO ? message::kPathFileAccessError : message::kDiskFull))
+      ASSERT_EQ(outcome.status, base::kExitFailure) << k;
+      ASSERT_TRUE(reports(outcome.shown,
+                          error == EIO ? driver::message::kPathFileAccessError : driver::message::kDiskFull))
           << k << outcome.shown;
       ASSERT_LE(outcome.written, full.size());
       ASSERT_EQ(outcome.output, std::vector<uint8_t>(full.begin(), full.begin() + outcome.written)) << k;
@@ -98,7 +99,7 @@ TEST_F(FaultInjectionTest, InterruptedAndBlockedCallsAreRetried) {
       for (int k = 1; k < 12; k += 3) {
         const Outcome outcome = run(target, k, error);
         EXPECT_TRUE(outcome.failed);
-        EXPECT_EQ(outcome.status, kExitSuccess) << k << outcome.shown;
+        EXPECT_EQ(outcome.status, base::kExitSuccess) << k << outcome.shown;
         EXPECT_EQ(outcome.output, full) << k;
       }
     }
@@ -113,19 +114,19 @@ TEST_F(FaultInjectionTest, OpensAndCloses) {
     std::string_view message;
   };
   const Case cases[] = {
-      {FailingCalls::Target::kOpen, 1, EMFILE, message::kTooManyFiles},
-      {FailingCalls::Target::kOpen, 1, EACCES, message::kPathFileAccessError},
-      {FailingCalls::Target::kOpen, 2, ENFILE, message::kTooManyFiles},
-      {FailingCalls::Target::kOpen, 2, ENOSPC, message::kTooManyFiles},
-      {FailingCalls::Target::kOpen, 2, EROFS, message::kPathFileAccessError},
-      {FailingCalls::Target::kClose, 2, EIO, message::kPathFileAccessError},  // the output's close
-      {FailingCalls::Target::kClose, 2, ENOSPC, message::kDiskFull},
+      {FailingCalls::Target::kOpen, 1, EMFILE, driver::message::kTooManyFiles},
+      {FailingCalls::Target::kOpen, 1, EACCES, driver::message::kPathFileAccessError},
+      {FailingCalls::Target::kOpen, 2, ENFILE, driver::message::kTooManyFiles},
+      {FailingCalls::Target::kOpen, 2, ENOSPC, driver::message::kTooManyFiles},
+      {FailingCalls::Target::kOpen, 2, EROFS, driver::message::kPathFileAccessError},
+      {FailingCalls::Target::kClose, 2, EIO, driver::message::kPathFileAccessError},  // the output's close
+      {FailingCalls::Target::kClose, 2, ENOSPC, driver::message::kDiskFull},
   };
   for (const Case& c : cases) {
     unlink((dir / "out.bin").c_str());
     const Outcome outcome = run(c.target, c.k, c.error);
     EXPECT_TRUE(outcome.failed);
-    EXPECT_EQ(outcome.status, kExitFailure) << c.message;
+    EXPECT_EQ(outcome.status, base::kExitFailure) << c.message;
     EXPECT_TRUE(reports(outcome.shown, c.message)) << outcome.shown;
     if (c.target == FailingCalls::Target::kClose) {
       EXPECT_EQ(outcome.output, full);  // every byte written, the failure still told
@@ -141,14 +142,14 @@ TEST_F(FaultInjectionTest, StatusQueries) {
     std::string_view message;  // empty: the conversion goes on
   };
   const Case cases[] = {
-      {FailingCalls::Target::kFstat, 1, EIO, message::kPathFileAccessError},  // the log's
-      {FailingCalls::Target::kFstat, 2, EIO, message::kPathFileAccessError},  // the output's
-      {FailingCalls::Target::kFtruncate, 1, EIO, message::kPathFileAccessError},
+      {FailingCalls::Target::kFstat, 1, EIO, driver::message::kPathFileAccessError},  // the log's
+      {FailingCalls::Target::kFstat, 2, EIO, driver::message::kPathFileAccessError},  // the output's
+      {FailingCalls::Target::kFtruncate, 1, EIO, driver::message::kPathFileAccessError},
       // Another process's lock, of either kind.
-      {FailingCalls::Target::kFlock, 1, EWOULDBLOCK, message::kPermissionDenied},  // on the log
-      {FailingCalls::Target::kFlock, 2, EWOULDBLOCK, message::kPermissionDenied},  // on the output
-      {FailingCalls::Target::kSetLock, 1, EAGAIN, message::kPermissionDenied},
-      {FailingCalls::Target::kSetLock, 1, EACCES, message::kPermissionDenied},
+      {FailingCalls::Target::kFlock, 1, EWOULDBLOCK, driver::message::kPermissionDenied},  // on the log
+      {FailingCalls::Target::kFlock, 2, EWOULDBLOCK, driver::message::kPermissionDenied},  // on the output
+      {FailingCalls::Target::kSetLock, 1, EAGAIN, driver::message::kPermissionDenied},
+      {FailingCalls::Target::kSetLock, 1, EACCES, driver::message::kPermissionDenied},
       // Where nobody can tell about locks or the name, nothing stands in the way.
       {FailingCalls::Target::kGetLock, 1, ENOLCK, {}},
       {FailingCalls::Target::kFlock, 1, ENOLCK, {}},
@@ -161,10 +162,10 @@ TEST_F(FaultInjectionTest, StatusQueries) {
     const Outcome outcome = run(c.target, c.k, c.error);
     EXPECT_TRUE(outcome.failed);
     if (c.message.empty()) {
-      EXPECT_EQ(outcome.status, kExitSuccess) << outcome.shown;
+      EXPECT_EQ(outcome.status, base::kExitSuccess) << outcome.shown;
       EXPECT_EQ(outcome.output, full);
     } else {
-      EXPECT_EQ(outcome.status, kExitFailure) << c.message;
+      EXPECT_EQ(outcome.status, base::kExitFailure) << c.message;
       EXPECT_TRUE(reports(outcome.shown, c.message)) << outcome.shown;
     }
   }
@@ -173,23 +174,23 @@ TEST_F(FaultInjectionTest, StatusQueries) {
 TEST_F(FaultInjectionTest, TheLogIsRefusedAsOutputEvenWhenTheFirstLookFails) {
   ScriptedConsole console({dir / "in.gym", dir / "in.gym"});
   FailingCalls calls(FailingCalls::Target::kStat, 1, EACCES);
-  PosixDisk disk(calls);
-  EXPECT_EQ(ConversionDriver(console, disk).run(), kExitFailure);
+  driver::posix::PosixDisk disk(calls);
+  EXPECT_EQ(driver::ConversionDriver(console, disk).run(), base::kExitFailure);
   EXPECT_TRUE(calls.failed());
-  EXPECT_TRUE(reports(console.shown, message::kSameFile)) << console.shown;
+  EXPECT_TRUE(reports(console.shown, driver::message::kSameFile)) << console.shown;
   EXPECT_EQ(testing::read_file(dir / "in.gym"), log);
 }
 
 TEST_F(FaultInjectionTest, AnyInputIsComparedByItsIdentity) {
   struct stat info {};
   ASSERT_EQ(stat((dir / "in.gym").c_str(), &info), 0);
-  const FileIdentity same{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-  PosixDisk disk(SystemCalls::real());
+  const driver::FileIdentity same{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  driver::posix::PosixDisk disk(driver::posix::SystemCalls::real());
   try {
     disk.open_output(dir / "in.gym", testing::FakeInput(same));
     ADD_FAILURE() << "the log was opened for writing";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.message, message::kSameFile);
+  } catch (const driver::FatalError& error) {
+    EXPECT_EQ(error.message, driver::message::kSameFile);
   }
   EXPECT_EQ(testing::read_file(dir / "in.gym"), log);
   // Without an identity there is nothing to compare, and the file is opened.

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "format/ym2612.h"
 #include "format/gym_command_reader.h"
+#include "format/ym2612.h"
 #include "log_writer.h"
 
 namespace convrt::tools {
@@ -203,12 +203,12 @@ class Music {
     if (interleaved_) {
       for (int i = 20 + random_.below(60); i > 0; --i) {
         log.write(0, 0x27, 0x15);
-        log.write(0, kSampleRegister, 0x80 + random_.below(128));
+        log.write(0, format::kSampleRegister, 0x80 + random_.below(128));
       }
       return;
     }
     for (int i = 45 + random_.below(280); i > 0; --i) {
-      log.write(0, kSampleRegister, 0x80 + random_.below(128));
+      log.write(0, format::kSampleRegister, 0x80 + random_.below(128));
     }
   }
 
@@ -224,8 +224,8 @@ template <typename Emit>
 void generate(uint64_t size, BenchKind kind, uint32_t seed, Emit&& emit) {
   LogWriter log;
   auto& bytes = log.bytes();
-  bytes.assign(kHeaderSize, 0);
-  bytes[0] = kHeaderMark;  // a header the converter skips
+  bytes.assign(format::kHeaderSize, 0);
+  bytes[0] = format::kHeaderMark;  // a header the converter skips
   Song song(kind == BenchKind::kDrums, seed);
   Music music(seed);
   uint64_t written = 0;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "format/ym2612.h"
-#include "format/gym_command_reader.h"
 #include "convert/converter_state.h"
+#include "format/gym_command_reader.h"
+#include "format/ym2612.h"
 
 namespace convrt::tools {
 
@@ -14,31 +14,31 @@ namespace convrt::tools {
 /// benchmark logs and tests.
 class LogWriter {
  public:
-  void frame_end() { bytes_.push_back(kFrameEnd); }
+  void frame_end() { bytes_.push_back(format::kFrameEnd); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame_end();
   }
   /// A write of `value` to register `reg` of `port` (0 or 1).
   void write(int port, int reg, int value) {
-    bytes_.push_back(port == 0 ? kWritePort0 : kWritePort1);
+    bytes_.push_back(port == 0 ? format::kWritePort0 : format::kWritePort1);
     bytes_.push_back(static_cast<uint8_t>(reg));
     bytes_.push_back(static_cast<uint8_t>(value));
   }
   void psg(int value) {
-    bytes_.push_back(kWritePsg);
+    bytes_.push_back(format::kWritePsg);
     bytes_.push_back(static_cast<uint8_t>(value));
   }
 
   /// Channel-addressed helpers (channels 1 to 6).
   void channel_write(int channel, int group, int slot, int value) {
-    write(port_of(channel), group + slot + channel_in_port(channel), value);
+    write(format::port_of(channel), group + slot + format::channel_in_port(channel), value);
   }
   void frequency(int channel, int fnum, int block) {
-    const int k = channel_in_port(channel);
-    write(port_of(channel), 0xA4 + k, (block << 3) | (fnum >> 8));
-    write(port_of(channel), 0xA0 + k, fnum & 0xFF);
+    const int k = format::channel_in_port(channel);
+    write(format::port_of(channel), 0xA4 + k, (block << 3) | (fnum >> 8));
+    write(format::port_of(channel), 0xA0 + k, fnum & 0xFF);
   }
-  void key(int channel, bool on) { write(0, kKeyRegister, key_write_value(channel, on)); }
+  void key(int channel, bool on) { write(0, format::kKeyRegister, format::key_write_value(channel, on)); }
   /// A full instrument: algorithm, and per slot total level, rates, sustain
   /// and release.
   void instrument(int channel, int algorithm, int total_level, int attack, int decay1, int decay2,

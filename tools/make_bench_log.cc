@@ -11,16 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "bench_log.h"
-#include "format/event_codes.h"
-#include "format/ym2612.h"
-#include "format/gym_command_reader.h"
 #include "convert/conversion.h"
+#include "format/event_codes.h"
+#include "format/gym_command_reader.h"
+#include "format/ym2612.h"
 
 namespace {
 
 /// A stdio file as a byte source; a read error ends it like its end.
-class FileSource : public convrt::ByteSource {
+class FileSource : public convrt::base::ByteSource {
  public:
   explicit FileSource(std::FILE* file) : file_(file) {}
   size_t read(uint8_t* data, size_t capacity) override { return std::fread(data, 1, capacity, file_); }
@@ -31,7 +32,7 @@ class FileSource : public convrt::ByteSource {
 
 /// Counts the frame records of an event stream as it is written: the
 /// changed frames.
-class RecordCounter : public convrt::ByteSink {
+class RecordCounter : public convrt::base::ByteSink {
  public:
   void write(const uint8_t* data, size_t size) override {
     for (size_t i = 0; i < size; ++i) {
@@ -46,13 +47,13 @@ class RecordCounter : public convrt::ByteSink {
       --preamble_left_;
     } else if (operand_next_) {
       operand_next_ = false;
-    } else if (byte >= convrt::kFrameMarker && byte < convrt::kIdleMarker) {
+    } else if (byte >= convrt::format::kFrameMarker && byte < convrt::format::kIdleMarker) {
       ++records_;
-    } else if (const auto code = convrt::decode_code(byte)) {
+    } else if (const auto code = convrt::format::decode_code(byte)) {
       operand_next_ = code->has_operand();
     }
   }
-  int preamble_left_ = convrt::kPreambleSize;
+  int preamble_left_ = convrt::format::kPreambleSize;
   bool operand_next_ = false;
   unsigned long long records_ = 0;
 };
@@ -80,12 +81,12 @@ int with_log(const char* name, Use&& use) {
 /// included, read by its own command reader.
 int count(const char* name) {
   unsigned long long frames = 0;
-  const int status = with_log(name, [&frames](convrt::ByteSource& source) {
-    convrt::ByteReader input(source);
-    convrt::CommandReader commands(input);
-    convrt::Command command;
+  const int status = with_log(name, [&frames](convrt::base::ByteSource& source) {
+    convrt::base::ByteReader input(source);
+    convrt::format::GymCommandReader commands(input);
+    convrt::format::GymCommand command;
     while (commands.next(command)) {
-      frames += command.code == convrt::kFrameEnd ? 1 : 0;
+      frames += command.code == convrt::format::kFrameEnd ? 1 : 0;
     }
   });
   if (status == 0) {
@@ -103,38 +104,39 @@ int stats(const char* name) {
   unsigned long long psg_bytes = 0;
   unsigned long long writes = 0;
   std::vector<unsigned> writes_per_frame;
-  int status = with_log(name, [&](convrt::ByteSource& source) {
-    convrt::ByteReader input(source);
-    convrt::CommandReader commands(input);
-    convrt::Command command;
+  int status = with_log(name, [&](convrt::base::ByteSource& source) {
+    convrt::base::ByteReader input(source);
+    convrt::format::GymCommandReader commands(input);
+    convrt::format::GymCommand command;
     unsigned in_frame = 0;
     while (commands.next(command)) {
       switch (command.code) {
-        case convrt::kFrameEnd:
+        case convrt::format::kFrameEnd:
           writes_per_frame.push_back(in_frame);
           in_frame = 0;
           break;
-        case convrt::kWritePort0:
-        case convrt::kWritePort1:
-          if (command.code == convrt::kWritePort0 && command.reg == convrt::kSampleRegister) {
+        case convrt::format::kWritePort0:
+        case convrt::format::kWritePort1:
+          if (command.code == convrt::format::kWritePort0 && command.reg == convrt::format::kSampleRegister) {
             sample_bytes += 3;
           } else {
             ++writes;
             ++in_frame;
           }
           break;
-        case convrt::kWritePsg:
+        case convrt::format::kWritePsg:
           psg_bytes += 2;
           break;
         default:
           break;
       }
     }
-    bytes = input.position() - (commands.header_skipped() ? convrt::kHeaderSize : 0);
+    bytes = input.position() - (commands.header_skipped() ? convrt::format::kHeaderSize : 0);
   });
   RecordCounter records;
-  status |=
-      with_log(name, [&records](convrt::ByteSource& source) { convrt::Conversion(source, records).run(); });
+  status |= with_log(name, [&records](convrt::base::ByteSource& source) {
+    convrt::convert::Conversion(source, records).run();
+  });
   if (status != 0 || writes_per_frame.empty()) {
     return status;
   }

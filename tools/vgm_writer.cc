@@ -173,7 +173,7 @@ std::vector<uint8_t> example_tune_vgm() {
   const std::vector<uint8_t> gym = example_tune();
   int frame = 0;
   for (size_t i = 0; i < gym.size();) {
-    if (gym[i] == kFrameEnd) {
+    if (gym[i] == format::kFrameEnd) {
       // The first hit by offset and a count of writes, the
       // others by block number.
       if (frame == 0) {
@@ -184,11 +184,11 @@ std::vector<uint8_t> example_tune_vgm() {
       vgm.commands().push_back(0x62);
       ++frame;
       ++i;
-    } else if (gym[i] == kWritePsg) {
+    } else if (gym[i] == format::kWritePsg) {
       vgm.psg(gym[i + 1]);
       i += 2;
     } else {
-      vgm.write(gym[i] == kWritePort0 ? 0 : 1, gym[i + 1], gym[i + 2]);
+      vgm.write(gym[i] == format::kWritePort0 ? 0 : 1, gym[i + 1], gym[i + 2]);
       i += 3;
     }
   }

@@ -1,15 +1,16 @@
 // The shipped VGZ example is what the generator makes, and it goes through
 // both steps: the inspector's raw log, then the converter.
+#include "vgm_writer.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "logs/log_start.h"
 #include "log_writer.h"
+#include "logs/log_start.h"
 #include "support/memory_stream.h"
-#include "vgm_writer.h"
 
 namespace convrt {
 namespace {
@@ -42,7 +43,7 @@ TEST(VgmExample, RawLogIsTheGymTuneWithTheDrum) {
   const std::vector<uint8_t> vgz = shipped_vgz();
   MemorySource source(vgz);
   MemorySink sink;
-  EXPECT_EQ(dump::write_raw_log(source, sink), std::vector<std::string>{});
+  EXPECT_EQ(logs::write_raw_log(source, sink), std::vector<std::string>{});
   std::vector<uint8_t> without_drum;
   size_t drum_writes = 0;
   const std::vector<uint8_t>& gym = sink.bytes;

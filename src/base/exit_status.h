@@ -1,7 +1,7 @@
 #ifndef CONVRT_BASE_EXIT_STATUS_H_
 #define CONVRT_BASE_EXIT_STATUS_H_
 
-namespace convrt {
+namespace convrt::base {
 
 /// Exit statuses of the converter and the inspector.
 inline constexpr int kExitSuccess = 0;
@@ -9,6 +9,6 @@ inline constexpr int kExitFailure = 1;  ///< The message says why.
 inline constexpr int kExitUsage = 2;    ///< Bad arguments.
 inline constexpr int kExitInterrupted = 130;
 
-}  // namespace convrt
+}  // namespace convrt::base
 
 #endif  // CONVRT_BASE_EXIT_STATUS_H_

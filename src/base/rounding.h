@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace convrt {
+namespace convrt::base {
 
 /// The exact quotient a ÷ b of a non-negative integer by a positive one. Every
 /// real division of the conversion is of this kind (a divisor of 1.5 is
@@ -27,6 +27,6 @@ constexpr int64_t round_half_even(Quotient q) {
   return whole;
 }
 
-}  // namespace convrt
+}  // namespace convrt::base
 
 #endif  // CONVRT_BASE_ROUNDING_H_

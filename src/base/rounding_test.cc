@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace convrt {
+namespace convrt::base {
 namespace {
 
 TEST(Numeric, RoundHalfEvenTiesGoToEven) {
@@ -35,4 +35,4 @@ TEST(Numeric, AgreesWithRealArithmeticOverTheWholeDomain) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::base

@@ -1,10 +1,12 @@
 #ifndef CONVRT_CONVERT_CONVERSION_H_
 #define CONVRT_CONVERT_CONVERSION_H_
 
-#include "convert/converter_state.h"
+#include "base/byte_reader.h"
 #include "base/byte_source.h"
+#include "base/byte_writer.h"
+#include "convert/converter_state.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 /// One whole conversion from a source to a sink, knowing nothing of files or
 /// terminals: the preamble, handed to the sink before the first input byte
@@ -14,7 +16,7 @@ namespace convrt {
 /// yet read would make.
 class Conversion {
  public:
-  Conversion(ByteSource& input, ByteSink& output)
+  Conversion(base::ByteSource& input, base::ByteSink& output)
       : writer_(output), source_(input, writer_), reader_(source_) {}
 
   /// Converts to the end of the input; when it returns, every byte produced
@@ -27,25 +29,25 @@ class Conversion {
 
  private:
   /// The input, flushing the output before each of its reads.
-  class FlushingSource : public ByteSource {
+  class FlushingSource : public base::ByteSource {
    public:
-    FlushingSource(ByteSource& input, ByteWriter& output) : input_(input), output_(output) {}
+    FlushingSource(base::ByteSource& input, base::ByteWriter& output) : input_(input), output_(output) {}
     size_t read(uint8_t* data, size_t capacity) override {
       output_.flush();
       return input_.read(data, capacity);
     }
 
    private:
-    ByteSource& input_;
-    ByteWriter& output_;
+    base::ByteSource& input_;
+    base::ByteWriter& output_;
   };
 
-  ByteWriter writer_;
+  base::ByteWriter writer_;
   FlushingSource source_;
-  ByteReader reader_;
+  base::ByteReader reader_;
   ConverterState state_;
 };
 
-}  // namespace convrt
+}  // namespace convrt::convert
 
 #endif  // CONVRT_CONVERT_CONVERSION_H_

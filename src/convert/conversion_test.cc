@@ -3,7 +3,7 @@
 #include "support/convert_log.h"
 #include "support/fixtures.h"
 
-namespace convrt {
+namespace convrt::convert {
 namespace {
 
 using testing::convert_log;
@@ -75,4 +75,4 @@ TEST(Conversion, IdleMarkerArithmetic) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::convert

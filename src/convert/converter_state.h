@@ -4,11 +4,10 @@
 #include <array>
 #include <cstdint>
 
-namespace convrt {
+#include "format/event_codes.h"
+#include "format/ym2612.h"
 
-/// Channels 1 to 5 are converted; channel 6 only has a key state.
-inline constexpr int kConvertedChannels = 5;
-inline constexpr int kChannels = 6;
+namespace convrt::convert {
 
 /// A shadow copy of one port of the chip: the byte last written to each of
 /// its 256 registers, or that byte masked in place by the frame step.
@@ -29,6 +28,11 @@ struct ChannelParams {
   friend bool operator==(const ChannelParams&, const ChannelParams&) = default;
 };
 
+/// The field of `ChannelParams` that holds each kind but the key.
+inline constexpr std::array<int16_t ChannelParams::*, format::kEventKinds - 1> kValueFields = {
+    &ChannelParams::period, &ChannelParams::level,   &ChannelParams::attack, &ChannelParams::decay1,
+    &ChannelParams::decay2, &ChannelParams::sustain, &ChannelParams::release};
+
 /// Per-channel working values of the frame step, overwritten every frame.
 struct ChannelScratch {
   int16_t fnum = 0;
@@ -42,36 +46,26 @@ struct ChannelScratch {
 /// creation and never reset. Per-channel arrays are indexed by channel number
 /// from 1; index 0 is unused so that the code reads like the channel numbers.
 struct ConverterState {
-  RegisterBank bank0{};                               ///< Port 0: channels 1 to 3 and the key register 0x28.
-  RegisterBank bank1{};                               ///< Port 1: channels 4 to 6.
-  std::array<int16_t, kChannels + 1> key{};           ///< 0 off, 1 on.
-  std::array<int16_t, kChannels + 1> key_previous{};  ///< Key state last written.
-  std::array<ChannelScratch, kConvertedChannels + 1> scratch{};
-  std::array<ChannelParams, kConvertedChannels + 1> current{};
-  std::array<ChannelParams, kConvertedChannels + 1> previous{};  ///< Last written.
+  RegisterBank bank0{};                              ///< Port 0: channels 1 to 3 and the key register 0x28.
+  RegisterBank bank1{};                              ///< Port 1: channels 4 to 6.
+  std::array<int16_t, format::kChannels + 1> key{};  ///< 0 off, 1 on.
+  std::array<int16_t, format::kChannels + 1> key_previous{};  ///< Key state last written.
+  std::array<ChannelScratch, format::kConvertedChannels + 1> scratch{};
+  std::array<ChannelParams, format::kConvertedChannels + 1> current{};
+  std::array<ChannelParams, format::kConvertedChannels + 1> previous{};  ///< Last written.
   int16_t idle_frames = 0;  ///< Unchanged frames not yet written, 0 to 30.
 
   friend bool operator==(const ConverterState&, const ConverterState&) = default;
 };
 
-/// The port (0 or 1) that holds channel `c` (1 to 6): channels 1 to 3 are
-/// port 0's, 4 to 6 port 1's.
-constexpr int port_of(int c) { return c <= 3 ? 0 : 1; }
-
-/// The channel-in-port number k (0 to 2) of channel `c` (1 to 6).
-constexpr int channel_in_port(int c) { return c - 1 - 3 * port_of(c); }
-
-/// The channel (1 to 6) of channel-in-port `k` (0 to 2) of `port`.
-constexpr int channel_of(int port, int k) { return 3 * port + k + 1; }
-
 /// The bank that holds channel `c` (1 to 6).
 inline RegisterBank& bank_of(ConverterState& state, int c) {
-  return port_of(c) == 0 ? state.bank0 : state.bank1;
+  return format::port_of(c) == 0 ? state.bank0 : state.bank1;
 }
 inline const RegisterBank& bank_of(const ConverterState& state, int c) {
-  return port_of(c) == 0 ? state.bank0 : state.bank1;
+  return format::port_of(c) == 0 ? state.bank0 : state.bank1;
 }
 
-}  // namespace convrt
+}  // namespace convrt::convert
 
 #endif  // CONVRT_CONVERT_CONVERTER_STATE_H_

@@ -3,25 +3,26 @@
 
 #include <array>
 
-#include "format/event_codes.h"
-#include "convert/stale_set.h"
-#include "convert/converter_state.h"
 #include "base/byte_source.h"
+#include "base/byte_writer.h"
+#include "convert/converter_state.h"
+#include "convert/stale_set.h"
+#include "format/event_codes.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 /// The most bytes one frame can write: a marker, then for each channel seven
 /// value events of two bytes and a key event.
-inline constexpr int kMaxFrameBytes = 1 + kConvertedChannels * (7 * 2 + 1);
+inline constexpr int kMaxFrameBytes = 1 + format::kConvertedChannels * (7 * 2 + 1);
 
 /// The operand byte of every value of each kind but the key, indexed by the
 /// value's low eight bits (which is all a period's operand holds; the other
 /// values are below 256), so that writing an event computes nothing.
-inline constexpr std::array<std::array<uint8_t, 256>, kEventKinds - 1> kOperands = [] {
-  std::array<std::array<uint8_t, 256>, kEventKinds - 1> operands{};
-  for (int kind = 0; kind < kEventKinds - 1; ++kind) {
+inline constexpr std::array<std::array<uint8_t, 256>, format::kEventKinds - 1> kOperands = [] {
+  std::array<std::array<uint8_t, 256>, format::kEventKinds - 1> operands{};
+  for (int kind = 0; kind < format::kEventKinds - 1; ++kind) {
     for (int value = 0; value < 256; ++value) {
-      operands[kind][value] = operand(static_cast<EventKind>(kind), value);
+      operands[kind][value] = operand(static_cast<format::EventKind>(kind), value);
     }
   }
   return operands;
@@ -32,23 +33,23 @@ struct EventEncoder {
   /// Compares the eight values of channels 1 to 5 with the ones last written,
   /// writes the frame's bytes and updates `previous`, `key_previous` and
   /// `idle_frames`.
-  static void encode(ConverterState& state, ByteWriter& output);
+  static void encode(ConverterState& state, base::ByteWriter& output);
 
   /// The record of a changed frame: its marker, then the event of each value
   /// in `events`, whose current value (`decay2` already limited) differs
   /// from the one last written and becomes it. `events` may be empty: a
   /// `decay2` above the limit changes the frame without an event.
-  static void write_record(ConverterState& state, ByteWriter& output, StaleSet events);
+  static void write_record(ConverterState& state, base::ByteWriter& output, StaleSet events);
 
   /// An unchanged frame: one more idle frame, and an idle marker for 31.
-  static void count_unchanged(ConverterState& state, ByteWriter& output) {
-    if (++state.idle_frames == kIdleRun) [[unlikely]] {
-      output.put(kIdleMarker);
+  static void count_unchanged(ConverterState& state, base::ByteWriter& output) {
+    if (++state.idle_frames == format::kIdleRun) [[unlikely]] {
+      output.put(format::kIdleMarker);
       state.idle_frames = 0;
     }
   }
 };
 
-}  // namespace convrt
+}  // namespace convrt::convert
 
 #endif  // CONVRT_CONVERT_EVENT_ENCODER_H_

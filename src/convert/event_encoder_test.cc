@@ -4,10 +4,11 @@
 
 #include <memory>
 
+#include "base/byte_writer.h"
 #include "format/event_codes.h"
 #include "support/memory_stream.h"
 
-namespace convrt {
+namespace convrt::convert {
 namespace {
 
 /// Runs encode on a state and returns the bytes it wrote.
@@ -24,63 +25,66 @@ class EncoderTest : public ::testing::Test {
 
  private:
   MemorySink sink_;
-  std::unique_ptr<ByteWriter> writer_ = std::make_unique<ByteWriter>(sink_);
+  std::unique_ptr<base::ByteWriter> writer_ = std::make_unique<base::ByteWriter>(sink_);
 };
 
 TEST(EventFormat, OperandRounding) {
   struct Case {
-    EventKind kind;
+    format::EventKind kind;
     int value;
     int expected;
   };
   const Case cases[] = {
-      {EventKind::kAttack, 1, 0},     {EventKind::kAttack, 3, 2},     {EventKind::kAttack, 5, 2},
-      {EventKind::kAttack, 31, 16},   {EventKind::kDecay1, 31, 240},  {EventKind::kDecay1, 1, 0},
-      {EventKind::kDecay2, 6, 4},     {EventKind::kDecay2, 18, 40},   {EventKind::kDecay2, 44, 242},
-      {EventKind::kSustain, 122, 30}, {EventKind::kSustain, 114, 28}, {EventKind::kSustain, 127, 32},
-      {EventKind::kSustain, 7, 2},    {EventKind::kRelease, 31, 248}, {EventKind::kPeriod, 725, 0xD5},
+      {format::EventKind::kAttack, 1, 0},      {format::EventKind::kAttack, 3, 2},
+      {format::EventKind::kAttack, 5, 2},      {format::EventKind::kAttack, 31, 16},
+      {format::EventKind::kDecay1, 31, 240},   {format::EventKind::kDecay1, 1, 0},
+      {format::EventKind::kDecay2, 6, 4},      {format::EventKind::kDecay2, 18, 40},
+      {format::EventKind::kDecay2, 44, 242},   {format::EventKind::kSustain, 122, 30},
+      {format::EventKind::kSustain, 114, 28},  {format::EventKind::kSustain, 127, 32},
+      {format::EventKind::kSustain, 7, 2},     {format::EventKind::kRelease, 31, 248},
+      {format::EventKind::kPeriod, 725, 0xD5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(operand(c.kind, c.value), c.expected)
-        << kEventNames[static_cast<int>(c.kind)] << " " << c.value;
+        << format::kEventNames[static_cast<int>(c.kind)] << " " << c.value;
   }
-  EXPECT_EQ(period_code(2, 725), 134);
-  EXPECT_EQ(period_code(5, 1016), 147);
-  EXPECT_EQ(key_code(3, 1), 69);
+  EXPECT_EQ(format::period_code(2, 725), 134);
+  EXPECT_EQ(format::period_code(5, 1016), 147);
+  EXPECT_EQ(format::key_code(3, 1), 69);
 }
 
 TEST(EventFormat, EveryCodeByteReadsBack) {
-  for (int c = 1; c <= kConvertedChannels; ++c) {
+  for (int c = 1; c <= format::kConvertedChannels; ++c) {
     for (int kind = 1; kind <= 6; ++kind) {
-      const auto code = decode_code(value_code(static_cast<EventKind>(kind), c));
+      const auto code = format::decode_code(format::value_code(static_cast<format::EventKind>(kind), c));
       ASSERT_TRUE(code.has_value());
       EXPECT_EQ(code->channel, c);
       EXPECT_EQ(static_cast<int>(code->kind), kind);
     }
     for (int high = 0; high < 4; ++high) {
-      const auto code = decode_code(period_code(c, high << 8));
+      const auto code = format::decode_code(format::period_code(c, high << 8));
       ASSERT_TRUE(code.has_value());
       EXPECT_EQ(code->channel, c);
       EXPECT_EQ(code->key_or_period_high, high);
     }
     for (int key = 0; key < 2; ++key) {
-      const auto code = decode_code(key_code(c, key));
+      const auto code = format::decode_code(format::key_code(c, key));
       ASSERT_TRUE(code.has_value());
-      EXPECT_EQ(code->kind, EventKind::kKey);
+      EXPECT_EQ(code->kind, format::EventKind::kKey);
       EXPECT_EQ(code->key_or_period_high, key);
     }
   }
   for (const int never : {30, 31, 32, 62, 63, 74, 127, 148, 255}) {
-    EXPECT_FALSE(decode_code(static_cast<uint8_t>(never)).has_value()) << never;
+    EXPECT_FALSE(format::decode_code(static_cast<uint8_t>(never)).has_value()) << never;
   }
 }
 
 TEST_F(EncoderTest, UnchangedFramesCountToAnIdleMarker) {
-  for (int i = 1; i < kIdleRun; ++i) {
+  for (int i = 1; i < format::kIdleRun; ++i) {
     EXPECT_TRUE(encode().empty());
     EXPECT_EQ(state.idle_frames, i);
   }
-  EXPECT_EQ(encode(), std::vector<uint8_t>{kIdleMarker});
+  EXPECT_EQ(encode(), std::vector<uint8_t>{format::kIdleMarker});
   EXPECT_EQ(state.idle_frames, 0);
 }
 
@@ -99,7 +103,7 @@ TEST_F(EncoderTest, ChangedFrameWritesMarkerAndEventsInTableOrder) {
 TEST_F(EncoderTest, Decay2AboveTheLimitMakesEveryFrameChanged) {
   state.current[1].decay2 = 50;
   EXPECT_EQ(encode(), (std::vector<uint8_t>{32, 15, 242}));
-  EXPECT_EQ(state.previous[1].decay2, kDecay2Limit);
+  EXPECT_EQ(state.previous[1].decay2, format::kDecay2Limit);
   state.current[1].decay2 = 50;  // extraction recomputes it every frame
   EXPECT_EQ(encode(), std::vector<uint8_t>{32});
 }
@@ -117,4 +121,4 @@ TEST_F(EncoderTest, KeyOfChannelSixIsNeverWritten) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::convert

@@ -4,12 +4,13 @@
 #include <bit>
 #include <utility>
 
+#include "base/byte_writer.h"
 #include "convert/event_encoder.h"
-#include "format/event_codes.h"
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"
+#include "format/event_codes.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 namespace {
 
@@ -25,41 +26,41 @@ struct ValueStep {
 /// the next event goes. The bytes are written in any case (the room is
 /// claimed) and only the pointer's step depends on the comparison, so that an
 /// unchanged value costs no mispredicted branch.
-template <int C, EventKind Kind>
+template <int C, format::EventKind Kind>
 uint8_t* derive(ValueStep& step, uint8_t* out) {
   ConverterState& state = step.state;
-  if constexpr (Kind == EventKind::kKey) {
+  if constexpr (Kind == format::EventKind::kKey) {
     const int16_t key = state.key[C];
-    out[0] = key_code(C, key);
+    out[0] = format::key_code(C, key);
     const bool differs = key != state.key_previous[C];
     state.key_previous[C] = key;
     return out + (differs ? 1 : 0);
   } else {
     const RegisterBank& bank = bank_of(state, C);
-    constexpr int k = channel_in_port(C);
+    constexpr int k = format::channel_in_port(C);
     constexpr int field = static_cast<int>(Kind);
     int value = 0;
-    if constexpr (Kind == EventKind::kPeriod) {
+    if constexpr (Kind == format::EventKind::kPeriod) {
       const int raw = PeriodCalculator::raw_period(bank, k, state.scratch[C]);
       value = PeriodCalculator::smooth(raw, state.previous[C].period);
-      out[0] = period_code(C, value);
+      out[0] = format::period_code(C, value);
       out[1] = static_cast<uint8_t>(value);  // the operand is the low eight bits
     } else {
       int algorithm = state.scratch[C].algorithm;
       // An algorithm write makes all six operator values stale, and the level
       // is derived first of them: the algorithm is read again there.
-      if (Kind == EventKind::kLevel &&
+      if (Kind == format::EventKind::kLevel &&
           (step.stale.values(C) & StaleSet::kEnvelopeValues) == StaleSet::kEnvelopeValues) {
         algorithm = ParameterExtractor::read_algorithm(bank, k, state.scratch[C]);
       }
       value = ParameterExtractor::extract_value(Kind, bank, k, algorithm);
       // A decay2 above the limit changes this frame and the next ones, whose
       // steps must see it again; its event and its copy are limited.
-      if (Kind == EventKind::kDecay2 && value > kDecay2Limit) {
-        step.stale_next |= StaleSet::of(EventKind::kDecay2, C);
-        value = kDecay2Limit;
+      if (Kind == format::EventKind::kDecay2 && value > format::kDecay2Limit) {
+        step.stale_next |= StaleSet::of(format::EventKind::kDecay2, C);
+        value = format::kDecay2Limit;
       }
-      out[0] = value_code(Kind, C);
+      out[0] = format::value_code(Kind, C);
       out[1] = kOperands[field][value];  // below 256, as every operator value
     }
     state.current[C].*kValueFields[field] = static_cast<int16_t>(value);
@@ -75,14 +76,16 @@ using DeriveValue = uint8_t* (*)(ValueStep&, uint8_t*);
 /// The derivation of each value, by its bit in a `StaleSet`.
 template <size_t... I>
 constexpr std::array<DeriveValue, sizeof...(I)> derivations(std::index_sequence<I...> /*bits*/) {
-  return {&derive<static_cast<int>(I / kEventKinds) + 1, static_cast<EventKind>(I % kEventKinds)>...};
+  return {&derive<static_cast<int>(I / format::kEventKinds) + 1,
+                  static_cast<format::EventKind>(I % format::kEventKinds)>...};
 }
 constexpr auto kDerivations = derivations(std::make_index_sequence<StaleSet::kSize>());
-static_assert(StaleSet::index(EventKind::kKey, 2) == kEventKinds + static_cast<int>(EventKind::kKey));
+static_assert(StaleSet::index(format::EventKind::kKey, 2) ==
+              format::kEventKinds + static_cast<int>(format::EventKind::kKey));
 
 }  // namespace
 
-void FrameConverter::step_stale(ConverterState& state, ByteWriter& output) {
+void FrameConverter::step_stale(ConverterState& state, base::ByteWriter& output) {
   ValueStep step{state, stale_, stale_};
   stale_ = StaleSet();
   // Each stale value is derived, compared and, when it differs, written in
@@ -98,9 +101,9 @@ void FrameConverter::step_stale(ConverterState& state, ByteWriter& output) {
     EventEncoder::count_unchanged(state, output);
     return;
   }
-  *marker = static_cast<uint8_t>(kFrameMarker + state.idle_frames);
+  *marker = static_cast<uint8_t>(format::kFrameMarker + state.idle_frames);
   state.idle_frames = 0;
   output.commit(out);
 }
 
-}  // namespace convrt
+}  // namespace convrt::convert

@@ -1,12 +1,13 @@
 #ifndef CONVRT_CONVERT_FRAME_CONVERTER_H_
 #define CONVRT_CONVERT_FRAME_CONVERTER_H_
 
+#include "base/byte_source.h"
+#include "base/byte_writer.h"
+#include "convert/converter_state.h"
 #include "convert/event_encoder.h"
 #include "convert/stale_set.h"
-#include "convert/converter_state.h"
-#include "base/byte_source.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 /// The frame step, run at every frame end of the log: parameters, then
 /// periods, then the events of what changed.
@@ -25,7 +26,7 @@ class FrameConverter {
   void mark_written(StaleSet stale) { stale_ |= stale; }
 
   /// Most frames change nothing the log wrote: they only count.
-  void step(ConverterState& state, ByteWriter& output) {
+  void step(ConverterState& state, base::ByteWriter& output) {
     if (stale_.empty()) [[likely]] {
       EventEncoder::count_unchanged(state, output);
       return;
@@ -34,7 +35,7 @@ class FrameConverter {
   }
 
  private:
-  void step_stale(ConverterState& state, ByteWriter& output);
+  void step_stale(ConverterState& state, base::ByteWriter& output);
 
   /// What the next step must derive again: what was written since the last
   /// one, and the `decay2` of channels whose extracted value is above the
@@ -42,6 +43,6 @@ class FrameConverter {
   StaleSet stale_ = StaleSet::all();
 };
 
-}  // namespace convrt
+}  // namespace convrt::convert
 
 #endif  // CONVRT_CONVERT_FRAME_CONVERTER_H_

@@ -4,12 +4,14 @@
 #include <bit>
 #include <cstring>
 
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "convert/frame_converter.h"
 #include "convert/register_effects.h"
-#include "format/ym2612.h"
 #include "format/gym_command_reader.h"
+#include "format/ym2612.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 namespace {
 
@@ -28,15 +30,15 @@ constexpr std::array<KeyEffect, 256> kKeyEffects = [] {
   for (int value = 0; value < 256; ++value) {
     KeyEffect& effect = effects[value];
     effect.keep_previous = -1;
-    const auto key = decode_key_write(value);
+    const auto key = format::decode_key_write(value);
     if (!key) {
       continue;
     }
     effect.channel = static_cast<uint8_t>(key->channel);
     effect.on = key->on ? 1 : 0;
     effect.keep_previous = key->on ? 0 : -1;
-    if (key->channel <= kConvertedChannels) {
-      effect.stale = StaleSet::of(EventKind::kKey, key->channel);
+    if (key->channel <= format::kConvertedChannels) {
+      effect.stale = StaleSet::of(format::EventKind::kKey, key->channel);
     }
   }
   return effects;
@@ -83,9 +85,9 @@ constexpr WriteEffects kWriteEffects = [] {
       effects.mask[i] = kRegisterEffects[port][reg].mask;
       effects.action[i] = WriteAction::kStore;
     }
-    effects.action[write_index(port, kKeyRegister)] = WriteAction::kKey;
+    effects.action[write_index(port, format::kKeyRegister)] = WriteAction::kKey;
   }
-  effects.action[write_index(0, kSampleRegister)] = WriteAction::kSampleRun;
+  effects.action[write_index(0, format::kSampleRegister)] = WriteAction::kSampleRun;
   return effects;
 }();
 
@@ -98,8 +100,8 @@ inline unsigned command_head(const uint8_t* command) { return command_head(comma
 constexpr uint8_t kModeRegister = 0x27;
 static_assert(kRegisterEffects[0][kModeRegister].stale.empty() &&
               kRegisterEffects[0][kModeRegister].mask == 0xFF);
-static_assert(kRegisterEffects[0][kSampleRegister].stale.empty() &&
-              kRegisterEffects[0][kSampleRegister].mask == 0xFF);
+static_assert(kRegisterEffects[0][format::kSampleRegister].stale.empty() &&
+              kRegisterEffects[0][format::kSampleRegister].mask == 0xFF);
 
 /// The eight bytes at `p`, which may lie anywhere in the block.
 inline uint64_t load8(const uint8_t* p) {
@@ -111,10 +113,11 @@ inline uint64_t load8(const uint8_t* p) {
 constexpr uint64_t bytes8(std::array<uint8_t, 8> bytes) { return std::bit_cast<uint64_t>(bytes); }
 constexpr uint64_t kThreeHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF});
 constexpr uint64_t kThreeSamples =
-    bytes8({kWritePort0, kSampleRegister, 0, kWritePort0, kSampleRegister, 0, kWritePort0, kSampleRegister});
+    bytes8({format::kWritePort0, format::kSampleRegister, 0, format::kWritePort0, format::kSampleRegister, 0,
+            format::kWritePort0, format::kSampleRegister});
 constexpr uint64_t kTwoHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0});
 constexpr uint64_t kModeThenSample =
-    bytes8({kWritePort0, kModeRegister, 0, kWritePort0, kSampleRegister, 0, 0, 0});
+    bytes8({format::kWritePort0, kModeRegister, 0, format::kWritePort0, format::kSampleRegister, 0, 0, 0});
 
 /// Twenty-four bytes, eight whole commands, seen as three words: which bytes
 /// are command heads, and what they hold in a run whose commands alternate
@@ -131,14 +134,16 @@ constexpr RunPattern run_pattern(uint8_t first, uint8_t second) {
   for (int i = 0; i < kRunBytes; i += 3) {
     for (int j = 0; j < 2; ++j) {
       heads[(i + j) / 8][(i + j) % 8] = 0xFF;
-      values[(i + j) / 8][(i + j) % 8] = j == 0 ? uint8_t{kWritePort0} : (i / 3) % 2 == 0 ? first : second;
+      values[(i + j) / 8][(i + j) % 8] = j == 0             ? uint8_t{format::kWritePort0}
+                                         : (i / 3) % 2 == 0 ? first
+                                                            : second;
     }
   }
   return {{bytes8(heads[0]), bytes8(heads[1]), bytes8(heads[2])},
           {bytes8(values[0]), bytes8(values[1]), bytes8(values[2])}};
 }
-constexpr RunPattern kSampleRun = run_pattern(kSampleRegister, kSampleRegister);
-constexpr RunPattern kModeSampleRun = run_pattern(kModeRegister, kSampleRegister);
+constexpr RunPattern kSampleRun = run_pattern(format::kSampleRegister, format::kSampleRegister);
+constexpr RunPattern kModeSampleRun = run_pattern(kModeRegister, format::kSampleRegister);
 
 /// Do the 24 bytes at `p` hold eight commands of `run`? Three words compared
 /// at once, without a branch between them.
@@ -152,7 +157,7 @@ inline bool holds_run(const uint8_t* p, const RunPattern& run) {
 /// The decoder's state for one log: the banks written through a port number.
 class Decoder {
  public:
-  Decoder(ConverterState& state, ByteWriter& output)
+  Decoder(ConverterState& state, base::ByteWriter& output)
       : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data()} {}
 
   /// Takes every command that starts before `limit` (each is whole there)
@@ -161,7 +166,7 @@ class Decoder {
   const uint8_t* walk(const uint8_t* p, const uint8_t* limit) {
     StaleSet written;
     while (p < limit) {
-      const size_t port = size_t{p[0]} - kWritePort0;  // 0 or 1 for a register write
+      const size_t port = size_t{p[0]} - format::kWritePort0;  // 0 or 1 for a register write
       if (port < 2) [[likely]] {
         const size_t reg = p[1];
         const size_t i = write_index(port, reg);
@@ -176,21 +181,21 @@ class Decoder {
           }
         }
         p += 3;
-      } else if (p[0] == kFrameEnd) {
+      } else if (p[0] == format::kFrameEnd) {
         frames_.mark_written(written);
         written = StaleSet();
         frames_.step(state_, output_);
         ++p;
       } else {
-        p += kCommandShapes[p[0]].length;
+        p += format::kGymCommandShapes[p[0]].length;
       }
     }
     frames_.mark_written(written);
     return p;
   }
 
-  /// A command read by `CommandReader::next`, near a block's end or the log's.
-  void take(const Command& command) {
+  /// A command read by `GymCommandReader::next`, near a block's end or the log's.
+  void take(const format::GymCommand& command) {
     const uint8_t bytes[3] = {command.code, command.reg, command.value};
     walk(bytes, bytes + 1);
   }
@@ -198,7 +203,7 @@ class Decoder {
  private:
   /// Port 0's value, for either port: the key it makes stale. Channel 6 is
   /// never converted.
-  StaleSet key_written() { return apply_key(state_, state_.bank0[kKeyRegister]).stale; }
+  StaleSet key_written() { return apply_key(state_, state_.bank0[format::kKeyRegister]).stale; }
 
   /// Sampled drums: one write a sample, often hundreds in a row, or each
   /// after a write to the mode register. Neither touches a channel, and only
@@ -238,31 +243,31 @@ class Decoder {
     }
     while (p < limit) {
       const unsigned head = command_head(p);
-      if (head == command_head(kWritePort0, kSampleRegister)) {
+      if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
         last_sample = p;
-      } else if (head == command_head(kWritePort0, kModeRegister)) {
+      } else if (head == command_head(format::kWritePort0, kModeRegister)) {
         state_.bank0[kModeRegister] = p[2];
       } else {
         break;
       }
       p += 3;
     }
-    state_.bank0[kSampleRegister] = last_sample[2];
+    state_.bank0[format::kSampleRegister] = last_sample[2];
     return p;
   }
 
   ConverterState& state_;
-  ByteWriter& output_;
+  base::ByteWriter& output_;
   FrameConverter frames_;
   std::array<int16_t*, 2> banks_;
 };
 
 }  // namespace
 
-void LogDecoder::decode(ConverterState& state, ByteReader& input, ByteWriter& output) {
+void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output) {
   Decoder decoder(state, output);
-  CommandReader commands(input);
-  Command command;
+  format::GymCommandReader commands(input);
+  format::GymCommand command;
   for (;;) {
     commands.walk_buffered(
         [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.walk(p, limit); });
@@ -273,4 +278,4 @@ void LogDecoder::decode(ConverterState& state, ByteReader& input, ByteWriter& ou
   }
 }
 
-}  // namespace convrt
+}  // namespace convrt::convert

@@ -1,10 +1,12 @@
 #ifndef CONVRT_CONVERT_LOG_DECODER_H_
 #define CONVRT_CONVERT_LOG_DECODER_H_
 
-#include "convert/converter_state.h"
+#include "base/byte_reader.h"
 #include "base/byte_source.h"
+#include "base/byte_writer.h"
+#include "convert/converter_state.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 /// Turns the register log into effects on the state, running the frame step
 /// at every frame end.
@@ -12,13 +14,13 @@ struct LogDecoder {
   /// Decodes from the first byte to the end: register writes into the banks,
   /// key writes into the key table, and the frame step at every frame end,
   /// the implicit final one included.
-  static void decode(ConverterState& state, ByteReader& input, ByteWriter& output);
+  static void decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output);
 
   /// Applies a write of `value` to port 0's key register: key on or off for
   /// the channel it selects. Returns the channel, or 0 for none.
   static int decode_key(ConverterState& state, int value);
 };
 
-}  // namespace convrt
+}  // namespace convrt::convert
 
 #endif  // CONVRT_CONVERT_LOG_DECODER_H_

@@ -4,17 +4,19 @@
 
 #include <memory>
 
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
 
-namespace convrt {
+namespace convrt::convert {
 namespace {
 
-ConverterState decode(const std::vector<uint8_t>& log, size_t chunk = kBlockSize) {
+ConverterState decode(const std::vector<uint8_t>& log, size_t chunk = base::kBlockSize) {
   MemorySource source(log, chunk);
   MemorySink sink;
-  auto input = std::make_unique<ByteReader>(source);
-  auto output = std::make_unique<ByteWriter>(sink);
+  auto input = std::make_unique<base::ByteReader>(source);
+  auto output = std::make_unique<base::ByteWriter>(sink);
   ConverterState state;
   LogDecoder::decode(state, *input, *output);
   return state;
@@ -71,4 +73,4 @@ TEST(LogDecoder, SameResultWhateverTheReadSizes) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::convert

@@ -1,9 +1,9 @@
 #include "convert/parameter_extractor.h"
 
-#include "convert/register_effects.h"
 #include "base/rounding.h"
+#include "convert/register_effects.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 void ParameterExtractor::mask_rates(RegisterBank& bank) {
   for (int reg = 0; reg < 256; ++reg) {
@@ -24,7 +24,7 @@ int16_t ParameterExtractor::read_algorithm(const RegisterBank& bank, int k, Chan
 void ParameterExtractor::extract_channel(const RegisterBank& bank, int k, ChannelScratch& scratch,
                                          ChannelParams& params) {
   const int algorithm = read_algorithm(bank, k, scratch);
-  for (const EventKind kind : kOperatorValues) {
+  for (const format::EventKind kind : format::kOperatorValues) {
     params.*kValueFields[static_cast<int>(kind)] = extract_value(kind, bank, k, algorithm);
   }
 }
@@ -32,9 +32,9 @@ void ParameterExtractor::extract_channel(const RegisterBank& bank, int k, Channe
 void ParameterExtractor::extract(ConverterState& state) {
   mask_rates(state.bank0);
   mask_rates(state.bank1);
-  for (int c = 1; c <= kConvertedChannels; ++c) {
-    extract_channel(bank_of(state, c), channel_in_port(c), state.scratch[c], state.current[c]);
+  for (int c = 1; c <= format::kConvertedChannels; ++c) {
+    extract_channel(bank_of(state, c), format::channel_in_port(c), state.scratch[c], state.current[c]);
   }
 }
 
-}  // namespace convrt
+}  // namespace convrt::convert

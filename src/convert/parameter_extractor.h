@@ -3,11 +3,11 @@
 
 #include <array>
 
-#include "format/event_codes.h"
-#include "convert/converter_state.h"
 #include "base/rounding.h"
+#include "convert/converter_state.h"
+#include "format/event_codes.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 /// Which operator slots (register offsets +0, +4, +8, +12) an algorithm's
 /// level and envelope are taken from, and how many there are.
@@ -51,7 +51,7 @@ struct ParameterExtractor {
 
   /// One operator value (`kind` from level to release) of channel-in-port
   /// `k` under `algorithm` (0 to 7, as `read_algorithm` gives it).
-  static int16_t extract_value(EventKind kind, const RegisterBank& bank, int k, int algorithm);
+  static int16_t extract_value(format::EventKind kind, const RegisterBank& bank, int k, int algorithm);
 };
 
 // Defined here so that where the kind is a constant its switches fold away.
@@ -59,24 +59,24 @@ namespace extraction {
 
 /// One value of `N` combined operators: every divisor a constant.
 template <int N>
-inline int combine(EventKind kind, const RegisterBank& bank, int k, const std::array<int, 4>& slots) {
+inline int combine(format::EventKind kind, const RegisterBank& bank, int k, const std::array<int, 4>& slots) {
   int sum = 0;
   for (int i = 0; i < N; ++i) {
     const int r = slots[i] + k;
     switch (kind) {
-      case EventKind::kLevel:
+      case format::EventKind::kLevel:
         sum += 127 - (bank[0x40 + r] & 0x7F);
         break;
-      case EventKind::kAttack:
+      case format::EventKind::kAttack:
         sum += bank[0x50 + r];
         break;
-      case EventKind::kDecay1:
+      case format::EventKind::kDecay1:
         sum += bank[0x60 + r];
         break;
-      case EventKind::kDecay2:
+      case format::EventKind::kDecay2:
         sum += bank[0x70 + r];
         break;
-      case EventKind::kSustain:
+      case format::EventKind::kSustain:
         sum += bank[0x80 + r] & 0xF0;
         break;
       default:  // release
@@ -85,22 +85,22 @@ inline int combine(EventKind kind, const RegisterBank& bank, int k, const std::a
     }
   }
   switch (kind) {
-    case EventKind::kLevel:
-      return static_cast<int>(floor_int({sum, 4 * N}));
-    case EventKind::kSustain:
-      return static_cast<int>(127 - floor_int({sum, 2 * N}));
-    case EventKind::kRelease:
+    case format::EventKind::kLevel:
+      return static_cast<int>(base::floor_int({sum, 4 * N}));
+    case format::EventKind::kSustain:
+      return static_cast<int>(127 - base::floor_int({sum, 2 * N}));
+    case format::EventKind::kRelease:
       // Twice the mean release rate, plus one: RR × 2 for one operator, the
       // sum for two, the sum ÷ 1.5 for three, the sum ÷ 2 for four.
-      return static_cast<int>(floor_int({2 * sum, N}) + 1);
+      return static_cast<int>(base::floor_int({2 * sum, N}) + 1);
     default:  // the floored mean of the rates
-      return static_cast<int>(floor_int({sum, N}));
+      return static_cast<int>(base::floor_int({sum, N}));
   }
 }
 
 }  // namespace extraction
 
-inline int16_t ParameterExtractor::extract_value(EventKind kind, const RegisterBank& bank, int k,
+inline int16_t ParameterExtractor::extract_value(format::EventKind kind, const RegisterBank& bank, int k,
                                                  int algorithm) {
   const OperatorSet& set = kOperatorSets[algorithm];
   switch (set.count) {
@@ -115,6 +115,6 @@ inline int16_t ParameterExtractor::extract_value(EventKind kind, const RegisterB
   }
 }
 
-}  // namespace convrt
+}  // namespace convrt::convert
 
 #endif  // CONVRT_CONVERT_PARAMETER_EXTRACTOR_H_

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace convrt {
+namespace convrt::convert {
 namespace {
 
 struct Registers {
@@ -23,7 +23,7 @@ ChannelParams extract_with(std::initializer_list<Registers> writes, int c = 1) {
 TEST(ParameterExtractor, AllZeroRegisters) {
   ConverterState state;
   ParameterExtractor::extract(state);
-  for (int c = 1; c <= kConvertedChannels; ++c) {
+  for (int c = 1; c <= format::kConvertedChannels; ++c) {
     EXPECT_EQ(state.current[c], (ChannelParams{0, 31, 0, 0, 0, 127, 1})) << "channel " << c;
   }
 }
@@ -113,4 +113,4 @@ TEST(ParameterExtractor, MasksStayInBothBanks) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::convert

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
-#include "convert/converter_state.h"
 #include "base/rounding.h"
+#include "convert/converter_state.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 /// The multiplier that replaces each block 0 to 7. Blocks 1 to 3 all give 4,
 /// and block 0 gives 0, which makes the period 0.
@@ -30,14 +30,14 @@ struct PeriodCalculator {
   /// The period of a frequency number (0 to 2047) and block (0 to 7), before
   /// smoothing: 0, or 26 to 1016.
   static constexpr int raw_period(int fnum, int block) {
-    const int64_t f = round_half_even({int64_t{fnum} * kBlockMultipliers[block], 32});
+    const int64_t f = base::round_half_even({int64_t{fnum} * kBlockMultipliers[block], 32});
     if (f == 0) {
       return 0;
     }
     // The rounding applies to the quotient minus one: (111875 − F) ÷ F.
-    int64_t p = round_half_even({111875 - f, f});
+    int64_t p = base::round_half_even({111875 - f, f});
     while (p > 1023) {
-      p = round_half_even({p, 2});
+      p = base::round_half_even({p, 2});
     }
     return static_cast<int>(p);
   }
@@ -71,6 +71,6 @@ inline int PeriodCalculator::raw_period(const RegisterBank& bank, int k, Channel
   return kRawPeriods[index];
 }
 
-}  // namespace convrt
+}  // namespace convrt::convert
 
 #endif  // CONVRT_CONVERT_PERIOD_CALCULATOR_H_

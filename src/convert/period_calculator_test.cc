@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace convrt {
+namespace convrt::convert {
 namespace {
 
 // Period of channel 2 (bank0, k = 1) for a block and fnum, with a previous period.
@@ -113,4 +113,4 @@ TEST(PeriodCalculator, HoldIsWithinFourEitherWay) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::convert

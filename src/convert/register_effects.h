@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
-#include "convert/stale_set.h"
 #include "convert/converter_state.h"
+#include "convert/stale_set.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 /// What a write to one register of a port does, so that the decoder can keep
 /// the bank as the frame step would leave it and the frame step can derive
@@ -35,30 +35,30 @@ constexpr std::array<RegisterEffect, 256> make_register_effects(int port) {
     RegisterEffect& effect = effects[reg];
     effect.mask = is_masked_rate(reg) ? 0x1F : 0xFF;
     const int k = reg & 3;
-    if (k == 3 || channel_of(port, k) > kConvertedChannels) {
+    if (k == 3 || format::channel_of(port, k) > format::kConvertedChannels) {
       continue;
     }
-    const int c = channel_of(port, k);
+    const int c = format::channel_of(port, k);
     switch (reg & 0xF0) {
       case 0x40:
-        effect.stale = StaleSet::of(EventKind::kLevel, c);
+        effect.stale = StaleSet::of(format::EventKind::kLevel, c);
         break;
       case 0x50:
-        effect.stale = StaleSet::of(EventKind::kAttack, c);
+        effect.stale = StaleSet::of(format::EventKind::kAttack, c);
         break;
       case 0x60:
-        effect.stale = StaleSet::of(EventKind::kDecay1, c);
+        effect.stale = StaleSet::of(format::EventKind::kDecay1, c);
         break;
       case 0x70:
-        effect.stale = StaleSet::of(EventKind::kDecay2, c);
+        effect.stale = StaleSet::of(format::EventKind::kDecay2, c);
         break;
       case 0x80:
-        effect.stale = StaleSet::of(EventKind::kSustain, c);
-        effect.stale |= StaleSet::of(EventKind::kRelease, c);
+        effect.stale = StaleSet::of(format::EventKind::kSustain, c);
+        effect.stale |= StaleSet::of(format::EventKind::kRelease, c);
         break;
       case 0xA0:
         if ((reg & 0x0F) <= 6) {  // 0xA0 to 0xA2 and 0xA4 to 0xA6
-          effect.stale = StaleSet::of(EventKind::kPeriod, c);
+          effect.stale = StaleSet::of(format::EventKind::kPeriod, c);
         }
         break;
       case 0xB0:
@@ -76,6 +76,6 @@ constexpr std::array<RegisterEffect, 256> make_register_effects(int port) {
 inline constexpr std::array<std::array<RegisterEffect, 256>, 2> kRegisterEffects = {make_register_effects(0),
                                                                                     make_register_effects(1)};
 
-}  // namespace convrt
+}  // namespace convrt::convert
 
 #endif  // CONVRT_CONVERT_REGISTER_EFFECTS_H_

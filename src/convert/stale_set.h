@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstdint>
 
-#include "format/event_codes.h"
 #include "convert/converter_state.h"
+#include "format/event_codes.h"
 
-namespace convrt {
+namespace convrt::convert {
 
 /// What register writes have made stale since the last frame step: for each
 /// converted channel, which of its eight values (an `EventKind` each) the
@@ -18,7 +18,7 @@ class StaleSet {
  public:
   constexpr StaleSet() = default;
   /// Value `kind` of channel `c` (1 to 5).
-  static constexpr StaleSet of(EventKind kind, int c) {
+  static constexpr StaleSet of(format::EventKind kind, int c) {
     return StaleSet(uint64_t{1} << bit_of(c, static_cast<int>(kind)));
   }
   /// The values of channel `c` in `values`, bit `EventKind`.
@@ -28,13 +28,17 @@ class StaleSet {
   /// The six values that come from channel `c`'s operators.
   static constexpr StaleSet envelope(int c) { return of_values(c, kEnvelopeValues); }
   /// Every value of every converted channel: nothing has been derived yet.
-  static constexpr StaleSet all() { return StaleSet((uint64_t{1} << (kConvertedChannels * kStride)) - 1); }
+  static constexpr StaleSet all() {
+    return StaleSet((uint64_t{1} << (format::kConvertedChannels * kStride)) - 1);
+  }
 
   constexpr StaleSet& operator|=(StaleSet other) {
     bits_ |= other.bits_;
     return *this;
   }
-  [[nodiscard]] constexpr bool has(EventKind kind, int c) const { return (bits_ & of(kind, c).bits_) != 0; }
+  [[nodiscard]] constexpr bool has(format::EventKind kind, int c) const {
+    return (bits_ & of(kind, c).bits_) != 0;
+  }
   /// The values of channel `c`, bit `EventKind`.
   [[nodiscard]] constexpr uint32_t values(int c) const {
     return static_cast<uint32_t>(bits_ >> bit_of(c, 0)) & ((1U << kStride) - 1);
@@ -43,16 +47,16 @@ class StaleSet {
   /// One bit a value, numbered by `index`.
   [[nodiscard]] constexpr uint64_t bits() const { return bits_; }
   /// The bit of value `kind` of channel `c`: bits in the order of the output.
-  static constexpr int index(EventKind kind, int c) { return bit_of(c, static_cast<int>(kind)); }
+  static constexpr int index(format::EventKind kind, int c) { return bit_of(c, static_cast<int>(kind)); }
   /// How many values there are, and so bits.
-  static constexpr int kSize = kConvertedChannels * kEventKinds;
+  static constexpr int kSize = format::kConvertedChannels * format::kEventKinds;
 
   /// Calls `visit(c, kind)` for each stale value, in the order of the output.
   template <typename Visit>
   constexpr void for_each(Visit&& visit) const {
     for (uint64_t left = bits_; left != 0; left &= left - 1) {
       const int bit = std::countr_zero(left);
-      visit(bit / kStride + 1, static_cast<EventKind>(bit % kStride));
+      visit(bit / kStride + 1, static_cast<format::EventKind>(bit % kStride));
     }
   }
   friend constexpr bool operator==(StaleSet, StaleSet) = default;
@@ -61,12 +65,12 @@ class StaleSet {
   static constexpr uint32_t kEnvelopeValues = 0x7E;
 
  private:
-  static constexpr int kStride = kEventKinds;
+  static constexpr int kStride = format::kEventKinds;
   static constexpr int bit_of(int c, int kind) { return (c - 1) * kStride + kind; }
   constexpr explicit StaleSet(uint64_t bits) : bits_(bits) {}
   uint64_t bits_ = 0;
 };
 
-}  // namespace convrt
+}  // namespace convrt::convert
 
 #endif  // CONVRT_CONVERT_STALE_SET_H_

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace convrt {
+namespace convrt::driver {
 
 /// What the driver needs of the text console.
 struct Console {
@@ -30,6 +30,6 @@ struct Console {
   }
 };
 
-}  // namespace convrt
+}  // namespace convrt::driver
 
 #endif  // CONVRT_CONVRT_CONSOLE_H_

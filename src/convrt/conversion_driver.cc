@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "convert/conversion.h"
 #include "base/exit_status.h"
+#include "convert/conversion.h"
 #include "convrt/fatal_error.h"
 #include "convrt/file_name.h"
 
-namespace convrt {
+namespace convrt::driver {
 
 namespace {
 
@@ -56,7 +56,7 @@ void ConversionDriver::converse_and_convert() {
   console_.line("Converting...");
   console_.new_line();
 
-  conversion_ = std::make_unique<Conversion>(*input_, *output_);
+  conversion_ = std::make_unique<convert::Conversion>(*input_, *output_);
   conversion_->run();
   conversion_.reset();
   input_->close();
@@ -113,7 +113,7 @@ void ConversionDriver::finish_report() {
 int ConversionDriver::run() {
   try {
     converse_and_convert();
-    return kExitSuccess;
+    return base::kExitSuccess;
   } catch (const FatalError& error) {
     close_files(false);
     console_.new_line();
@@ -121,15 +121,15 @@ int ConversionDriver::run() {
     module.resize(kModuleWidth, ' ');
     console_.line(std::string(error.message) + " in module " + module + " at address " + address(error));
     finish_report();
-    return kExitFailure;
+    return base::kExitFailure;
   } catch (const Interrupted&) {
     close_files(true);
     console_.discard_pending();
     console_.new_line();
     console_.line("*Break*");
     finish_report();
-    return kExitInterrupted;
+    return base::kExitInterrupted;
   }
 }
 
-}  // namespace convrt
+}  // namespace convrt::driver

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "convrt/console.h"
 #include "convert/conversion.h"
+#include "convrt/console.h"
 #include "convrt/disk_interface.h"
 
-namespace convrt {
+namespace convrt::driver {
 
 /// The whole visible program: asks for the two names, opens both files,
 /// converts, closes, and ends every failure through the one fatal error
@@ -29,9 +29,9 @@ class ConversionDriver {
   DiskInterface& disk_;
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
-  std::unique_ptr<Conversion> conversion_;  ///< Released before the files it writes to.
+  std::unique_ptr<convert::Conversion> conversion_;  ///< Released before the files it writes to.
 };
 
-}  // namespace convrt
+}  // namespace convrt::driver
 
 #endif  // CONVRT_CONVRT_CONVERSION_DRIVER_H_

@@ -8,7 +8,7 @@
 
 #include "base/byte_source.h"
 
-namespace convrt {
+namespace convrt::driver {
 
 /// What tells two open files apart: the same identity, the same file, by
 /// whatever name or link it was opened.
@@ -19,14 +19,14 @@ struct FileIdentity {
 };
 
 /// The log, open for reading.
-struct InputFile : ByteSource {
+struct InputFile : base::ByteSource {
   virtual void close() = 0;
   /// The file's identity, where the file system has one.
   [[nodiscard]] virtual std::optional<FileIdentity> identity() const = 0;
 };
 
 /// The event stream, open for writing from its first byte.
-struct OutputFile : ByteSink {
+struct OutputFile : base::ByteSink {
   /// After an interruption: what an interrupted write left is written now,
   /// and from now on every write, without waiting for a stalled reader (a
   /// pipe or FIFO); what cannot be written at once is dropped, with all that
@@ -48,6 +48,6 @@ struct DiskInterface {
   virtual std::unique_ptr<OutputFile> open_output(const std::string& name, const InputFile& input) = 0;
 };
 
-}  // namespace convrt
+}  // namespace convrt::driver
 
 #endif  // CONVRT_CONVRT_DISK_INTERFACE_H_

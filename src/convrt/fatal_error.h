@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace convrt {
+namespace convrt::driver {
 
 /// The messages of the fatal error report.
 namespace message {
@@ -42,6 +42,6 @@ struct FatalError {
 /// Ctrl-C at a prompt, or SIGINT, SIGTERM or SIGHUP during the run.
 struct Interrupted {};
 
-}  // namespace convrt
+}  // namespace convrt::driver
 
 #endif  // CONVRT_CONVRT_FATAL_ERROR_H_

@@ -2,7 +2,7 @@
 
 #include "convrt/fatal_error.h"
 
-namespace convrt {
+namespace convrt::driver {
 
 std::optional<std::string> first_field(std::string_view answer) {
   size_t i = answer.find_first_not_of(" \t");
@@ -52,4 +52,4 @@ std::optional<std::string_view> name_error(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace convrt
+}  // namespace convrt::driver

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace convrt {
+namespace convrt::driver {
 
 /// The file name in a typed answer: its first field. Blanks and tabs before it
 /// are skipped; a quoted name runs to the next double quote (or the end),
@@ -19,6 +19,6 @@ std::optional<std::string> first_field(std::string_view answer);
 /// (a letter and a colon), which this platform does not have.
 std::optional<std::string_view> name_error(std::string_view name);
 
-}  // namespace convrt
+}  // namespace convrt::driver
 
 #endif  // CONVRT_CONVRT_FILE_NAME_H_

@@ -4,7 +4,7 @@
 
 #include "convrt/fatal_error.h"
 
-namespace convrt {
+namespace convrt::driver {
 namespace {
 
 TEST(FileName, FirstField) {
@@ -70,4 +70,4 @@ TEST(FileName, NamesRefusedBeforeAnyOpen) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::driver

@@ -1,6 +1,6 @@
 #include "convrt/line_editor.h"
 
-namespace convrt {
+namespace convrt::driver {
 
 void KeyDecoder::feed(uint8_t byte, std::vector<Key>& keys) {
   switch (state_) {
@@ -160,4 +160,4 @@ std::string LineEditor::text() const {
   return all;
 }
 
-}  // namespace convrt
+}  // namespace convrt::driver

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace convrt {
+namespace convrt::driver {
 
 /// A key the line editor understands.
 struct Key {
@@ -72,6 +72,6 @@ class LineEditor {
   bool overwrite_ = false;
 };
 
-}  // namespace convrt
+}  // namespace convrt::driver
 
 #endif  // CONVRT_CONVRT_LINE_EDITOR_H_

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace convrt {
+namespace convrt::driver {
 namespace {
 
 std::vector<Key> decode(const std::string& bytes, bool pause_at_end = false) {
@@ -116,4 +116,4 @@ TEST(LineEditor, OutcomesAndTheLengthLimit) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::driver

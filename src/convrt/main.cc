@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <string_view>
 
-#include "convrt/conversion_driver.h"
 #include "base/exit_status.h"
+#include "convrt/conversion_driver.h"
 #include "convrt/posix/interrupt.h"
 #include "convrt/posix/posix_console.h"
 #include "convrt/posix/posix_disk.h"
 
-namespace convrt {
+namespace convrt::driver {
 
 namespace {
 
@@ -36,26 +36,26 @@ int run(int argc, char** argv) {
     const std::string_view argument = argv[1];
     if (argc == 2 && argument == "--help") {
       std::fputs(kUsage, stdout);
-      return kExitSuccess;
+      return base::kExitSuccess;
     }
     if (argc == 2 && argument == "--version") {
       std::printf("convrt %s\n", CONVRT_VERSION);
-      return kExitSuccess;
+      return base::kExitSuccess;
     }
     std::fprintf(stderr, "convrt: unexpected argument '%s'\n\n%s", argv[1], kUsage);
-    return kExitUsage;
+    return base::kExitUsage;
   }
-  install_interrupt_handlers();
-  PosixConsole console;
-  PosixDisk disk;
+  driver::posix::install_interrupt_handlers();
+  driver::posix::PosixConsole console;
+  driver::posix::PosixDisk disk;
   const int status = ConversionDriver(console, disk).run();
-  if (status == kExitInterrupted) {
-    end_by_signal();
+  if (status == base::kExitInterrupted) {
+    posix::end_by_signal();
   }
   return status;
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::driver
 
-int main(int argc, char** argv) { return convrt::run(argc, argv); }
+int main(int argc, char** argv) { return convrt::driver::run(argc, argv); }

@@ -4,11 +4,12 @@
 #include <memory>
 #include <optional>
 
-#include "logs/log_start.h"
+#include "base/byte_reader.h"
 #include "files/safe_text.h"
-#include "logs/vgm/vgm_reader.h"
-#include "format/ym2612.h"
 #include "format/gym_command_reader.h"
+#include "format/ym2612.h"
+#include "logs/log_start.h"
+#include "logs/vgm/vgm_reader.h"
 
 namespace convrt::dump {
 
@@ -44,16 +45,16 @@ std::string slot_field(int group, int slot, int value) {
 
 }  // namespace
 
-std::string describe_write(int port, int reg, int value, const RegisterBank& bank) {
+std::string describe_write(int port, int reg, int value, const convert::RegisterBank& bank) {
   const int k = reg & 3;
-  const int channel = channel_of(port, k);
+  const int channel = format::channel_of(port, k);
   const std::string ch = "ch" + std::to_string(channel);
   const std::string unconverted = channel == 6 ? " (ch6 is not converted)" : "";
-  if (reg == kKeyRegister) {
+  if (reg == format::kKeyRegister) {
     if (port == 1) {
       return "key register through port 1: repeats port 0's last key write";
     }
-    const auto key = decode_key_write(value);
+    const auto key = format::decode_key_write(value);
     if (!key) {
       return "key write selecting no channel";
     }
@@ -73,7 +74,7 @@ std::string describe_write(int port, int reg, int value, const RegisterBank& ban
           return "timer B " + hex(value);
         case 0x27:
           return "timers and ch3 mode " + hex(value);
-        case kSampleRegister:
+        case format::kSampleRegister:
           return "sample " + hex(value);
         case 0x2B:
           return std::string("sample output ") + ((value & 0x80) != 0 ? "on" : "off");
@@ -119,17 +120,17 @@ void CommandLines::command(uint64_t at, const uint8_t* bytes, size_t size, std::
   const auto offset = static_cast<unsigned long long>(at);
   const int code = bytes[0];
   char line[160];
-  if (code == kFrameEnd) {
+  if (code == format::kFrameEnd) {
     std::snprintf(line, sizeof line, "@%-8llu 00        end of frame %llu", offset,
                   static_cast<unsigned long long>(++frames_));
     out_ << line;
-  } else if ((code == kWritePort0 || code == kWritePort1) && size == 3) {
-    const int port = code - kWritePort0;
+  } else if ((code == format::kWritePort0 || code == format::kWritePort1) && size == 3) {
+    const int port = code - format::kWritePort0;
     std::snprintf(line, sizeof line, "@%-8llu %02X %02X %02X  port %d  ", offset, code, bytes[1], bytes[2],
                   port);
     out_ << line << describe_write(port, bytes[1], bytes[2], banks_[port]);
     banks_[port][bytes[1]] = bytes[2];
-  } else if (code == kWritePsg && size == 2) {
+  } else if (code == format::kWritePsg && size == 2) {
     std::snprintf(line, sizeof line, "@%-8llu 03 %02X     PSG %s (not converted)", offset, bytes[1],
                   hex(bytes[1]).c_str());
     out_ << line;
@@ -138,7 +139,7 @@ void CommandLines::command(uint64_t at, const uint8_t* bytes, size_t size, std::
     out_ << line;
   } else {
     std::snprintf(line, sizeof line, "@%-8llu %02X        a %swrite cut off by the end of the log", offset,
-                  code, code == kWritePsg ? "PSG " : "");
+                  code, code == format::kWritePsg ? "PSG " : "");
     out_ << line;
   }
   out_ << note << "\n";
@@ -157,15 +158,16 @@ namespace {
 
 std::string duration(uint64_t samples) {
   char text[96];
-  std::snprintf(
-      text, sizeof text, "%llu samples: %.2f s, %llu frames", static_cast<unsigned long long>(samples),
-      static_cast<double>(samples) / vgm::kSampleRate,
-      static_cast<unsigned long long>((samples + vgm::kSamplesPerFrame - 1) / vgm::kSamplesPerFrame));
+  std::snprintf(text, sizeof text, "%llu samples: %.2f s, %llu frames",
+                static_cast<unsigned long long>(samples),
+                static_cast<double>(samples) / logs::vgm::kSampleRate,
+                static_cast<unsigned long long>((samples + logs::vgm::kSamplesPerFrame - 1) /
+                                                logs::vgm::kSamplesPerFrame));
   return text;
 }
 
 /// The GYM commands of a VGM, listed as they come.
-class VgmLines : public vgm::GymCommandSink {
+class VgmLines : public logs::vgm::GymCommandSink {
  public:
   explicit VgmLines(std::ostream& out) : lines(out) {}
   void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) override {
@@ -174,9 +176,10 @@ class VgmLines : public vgm::GymCommandSink {
   CommandLines lines;
 };
 
-std::vector<std::string> list_vgm(LogStart& start, ByteSource& rest, bool inflated, std::ostream& out) {
-  vgm::VgmReader reader(start, rest);
-  const vgm::VgmHeader& h = reader.header();
+std::vector<std::string> list_vgm(logs::LogStart& start, base::ByteSource& rest, bool inflated,
+                                  std::ostream& out) {
+  logs::vgm::VgmReader reader(start, rest);
+  const logs::vgm::VgmHeader& h = reader.header();
   out << "header   VGM " << h.version_text() << ", commands from offset " << h.data_start
       << (inflated ? " (offsets in the inflated data)" : "") << "\n  YM2612     " << h.ym2612_clock
       << " Hz\n  PSG        " << h.psg_clock << " Hz\n  rate       " << h.rate << " Hz\n  total      "
@@ -188,7 +191,7 @@ std::vector<std::string> list_vgm(LogStart& start, ByteSource& rest, bool inflat
   VgmLines lines(out);
   std::vector<std::string> warnings = reader.convert(lines);
   lines.lines.end();
-  const std::optional<vgm::Gd3Tags> tags = reader.read_tags();
+  const std::optional<logs::vgm::Gd3Tags> tags = reader.read_tags();
   if (!tags) {
     out << "tags     none after the commands\n";
     return warnings;
@@ -196,10 +199,10 @@ std::vector<std::string> list_vgm(LogStart& start, ByteSource& rest, bool inflat
   char version[16];
   std::snprintf(version, sizeof version, "%X.%02X", tags->version >> 8, tags->version & 0xFF);
   out << "tags     GD3 " << version << "\n";
-  for (size_t i = 0; i < vgm::Gd3Tags::kTexts; ++i) {
+  for (size_t i = 0; i < logs::vgm::Gd3Tags::kTexts; ++i) {
     char name[24];
-    std::snprintf(name, sizeof name, "  %-18s ", std::string(vgm::Gd3Tags::kNames[i]).c_str());
-    const std::string line = name + safe_text(tags->texts[i]);
+    std::snprintf(name, sizeof name, "  %-18s ", std::string(logs::vgm::Gd3Tags::kNames[i]).c_str());
+    const std::string line = name + files::safe_text(tags->texts[i]);
     out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
   }
   return warnings;
@@ -207,24 +210,24 @@ std::vector<std::string> list_vgm(LogStart& start, ByteSource& rest, bool inflat
 
 }  // namespace
 
-std::vector<std::string> list_log(ByteSource& log, std::ostream& out) {
-  UnpackedLog unpacked(log);
-  LogStart& start = unpacked.start();
-  if (start.kind == LogStart::kVgm) {
+std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out) {
+  logs::UnpackedLog unpacked(log);
+  logs::LogStart& start = unpacked.start();
+  if (start.kind == logs::LogStart::kVgm) {
     return list_vgm(start, unpacked.rest(), unpacked.inflated(), out);
   }
-  const bool gymx = start.kind == LogStart::kGymx;
+  const bool gymx = start.kind == logs::LogStart::kGymx;
   const bool packed = gymx && start.gymx->packed_size != 0;
   // Offsets are in the file, or in the inflated commands of a packed log.
   uint64_t base = 0;
   if (gymx) {
-    const GymxHeader& h = *start.gymx;
+    const logs::GymxHeader& h = *start.gymx;
     out << "header   GYMX, 428 bytes\n"
-        << "  song       " << safe_text(h.song) << "\n  game       " << safe_text(h.game) << "\n  publisher  "
-        << safe_text(h.publisher) << "\n  emulator   " << safe_text(h.emulator) << "\n  dumper     "
-        << safe_text(h.dumper) << "\n  comment    " << safe_text(h.comment) << "\n  loop frame "
-        << h.loop_frame << "\n";
-    out << "warning: the converter skips only the first " << kHeaderSize
+        << "  song       " << files::safe_text(h.song) << "\n  game       " << files::safe_text(h.game)
+        << "\n  publisher  " << files::safe_text(h.publisher) << "\n  emulator   "
+        << files::safe_text(h.emulator) << "\n  dumper     " << files::safe_text(h.dumper)
+        << "\n  comment    " << files::safe_text(h.comment) << "\n  loop frame " << h.loop_frame << "\n";
+    out << "warning: the converter skips only the first " << format::kHeaderSize
         << " bytes of any header, so it reads bytes 256 to 427\n"
            "         of this one as commands; convrt-dump --raw-log makes a log it reads as intended\n";
     if (packed) {
@@ -232,28 +235,29 @@ std::vector<std::string> list_log(ByteSource& log, std::ostream& out) {
           << " bytes unpacked; the converter cannot read them; listed inflated, offsets in the inflated "
              "commands\n";
     } else {
-      base = GymxHeader::kSize;
+      base = logs::GymxHeader::kSize;
     }
   }
-  CommandSource source(start, unpacked.rest(), gymx ? GymxHeader::kSize : 0);
-  ByteReader input(source);
+  logs::GymCommandBytes source(start, unpacked.rest(), gymx ? logs::GymxHeader::kSize : 0);
+  base::ByteReader input(source);
   // After a GYMX header the commands begin at once; any other log is read
   // by the converter's header rule.
-  CommandReader commands(input, gymx ? HeaderRule::kNone : HeaderRule::kSkipOnMark);
+  format::GymCommandReader commands(input,
+                                    gymx ? format::HeaderRule::kNone : format::HeaderRule::kSkipOnMark);
   if (commands.header_skipped()) {
-    out << "header   " << kHeaderSize << " bytes (the first byte is \"G\"), skipped\n";
+    out << "header   " << format::kHeaderSize << " bytes (the first byte is \"G\"), skipped\n";
   }
   CommandLines lines(out);
-  Command command;
+  format::GymCommand command;
   for (;;) {
     const uint64_t at = base + commands.position();
-    if (!commands.next(command) || command.end == Command::kImplicitFrameEnd) {
+    if (!commands.next(command) || command.end == format::GymCommand::kImplicitFrameEnd) {
       break;
     }
-    const bool psg = command.code == kWritePsg;
-    const bool write = command.code == kWritePort0 || command.code == kWritePort1;
+    const bool psg = command.code == format::kWritePsg;
+    const bool write = command.code == format::kWritePort0 || command.code == format::kWritePort1;
     const uint8_t bytes[] = {command.code, psg ? command.value : command.reg, command.value};
-    const bool cut = command.end == Command::kCut;
+    const bool cut = command.end == format::GymCommand::kCut;
     lines.command(at, bytes, cut ? 0 : psg ? 2 : write ? 3 : 1);
     if (cut) {
       break;

@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/converter_state.h"
 #include "base/byte_source.h"
+#include "convert/converter_state.h"
 
 namespace convrt::dump {
 
 /// What a write to register `reg` of `port` (0 or 1) with `value` means, for
 /// example "ch2 slot +4 attack rate 31". `bank` is the port's registers
 /// before the write, for the frequency number split over two registers.
-std::string describe_write(int port, int reg, int value, const RegisterBank& bank);
+std::string describe_write(int port, int reg, int value, const convert::RegisterBank& bank);
 
 /// Lists GYM commands one a line with what each means, numbering the frame
 /// ends; keeps both ports' registers for the frequency numbers.
@@ -31,14 +31,14 @@ class CommandLines {
 
  private:
   std::ostream& out_;
-  std::array<RegisterBank, 2> banks_{};
+  std::array<convert::RegisterBank, 2> banks_{};
   uint64_t frames_ = 0;
 };
 
 /// Lists a register log frame by frame: its header, then every command; a
 /// VGM (or VGZ) as the GYM commands it becomes, then its GD3 tag. Returns
 /// the warnings of a VGM, each once with its count.
-std::vector<std::string> list_log(ByteSource& log, std::ostream& out);
+std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out);
 
 }  // namespace convrt::dump
 

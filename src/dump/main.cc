@@ -15,18 +15,18 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_source.h"
-#include "logs/inflate_source.h"
+#include "base/error.h"
+#include "base/exit_status.h"
 #include "dump/log_listing.h"
-#include "logs/log_start.h"
-#include "files/result_file.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
-#include "base/exit_status.h"
+#include "files/file_source.h"
+#include "files/result_file.h"
+#include "logs/inflate_source.h"
+#include "logs/log_start.h"
 
+namespace convrt::dump {
 namespace {
-
-using convrt::dump::DumpError;
 
 constexpr const char* kUsage =
     "usage: convrt-dump FILE              list an event stream written by convrt\n"
@@ -47,7 +47,7 @@ constexpr const char* kUsage =
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "convrt-dump: %s\n%s", what.c_str(), kUsage);
-  return convrt::kExitUsage;
+  return base::kExitUsage;
 }
 
 /// Standard output holds everything written, or the program says it does not.
@@ -56,7 +56,7 @@ int finish_output(int status) {
   if (!std::cout) {
     std::fprintf(stderr, "convrt-dump: cannot write standard output%s%s\n", errno != 0 ? ": " : "",
                  errno != 0 ? std::strerror(errno) : "");
-    return convrt::kExitFailure;
+    return base::kExitFailure;
   }
   return status;
 }
@@ -64,12 +64,12 @@ int finish_output(int status) {
 /// Runs `read` over `source`, naming the file in the faults of its data and
 /// in the warnings `read` returns.
 template <typename Read>
-void named(const convrt::dump::FileSource& source, Read&& read) {
+void named(const files::FileSource& source, Read&& read) {
   std::vector<std::string> warnings;
   try {
     warnings = read();
-  } catch (const convrt::dump::DataError& error) {
-    throw DumpError(source.name() + ": " + error.what());
+  } catch (const convrt::base::DataError& error) {
+    throw base::Error(source.name() + ": " + error.what());
   }
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "convrt-dump: %s: warning: %s\n", source.name().c_str(), warning.c_str());
@@ -82,9 +82,9 @@ bool rereadable(const std::string& name) {
   return name != "-" && stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-int stream_view(const std::string& name, convrt::dump::StreamView view) {
-  convrt::dump::FileSource source(name);
-  const convrt::dump::StreamSummary summary = convrt::dump::read_stream(source, std::cout, view);
+int stream_view(const std::string& name, StreamView view) {
+  files::FileSource source(name);
+  const StreamSummary summary = read_stream(source, std::cout, view);
   if (!summary.error.empty()) {
     std::cout.flush();
     std::fprintf(stderr, "convrt-dump: %s: malformed stream: %s\n", source.name().c_str(),
@@ -93,14 +93,14 @@ int stream_view(const std::string& name, convrt::dump::StreamView view) {
       // The most common slip: a register log given where a stream is read.
       std::fprintf(stderr, "convrt-dump: (not a stream convrt wrote? a register log is listed with --log)\n");
     }
-    return convrt::kExitFailure;
+    return base::kExitFailure;
   }
-  return finish_output(convrt::kExitSuccess);
+  return finish_output(base::kExitSuccess);
 }
 
 /// The command line: one mode at most, its operands, `--loops N`, and `--`
 /// ending the options (after it even `--help` is a name).
-struct CommandLine {
+struct DumpArguments {
   std::string mode;  ///< Empty for the listing.
   std::vector<std::string> operands;
   std::optional<int> loops;
@@ -108,10 +108,10 @@ struct CommandLine {
 
 constexpr int kMostLoops = 255;
 
-std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error) {
+std::optional<DumpArguments> parse(const std::vector<std::string>& args, std::string& error) {
   static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
                                                              "--raw-log", "--help",  "--version"};
-  CommandLine line;
+  DumpArguments line;
   bool options = true;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -144,7 +144,7 @@ std::optional<CommandLine> parse(const std::vector<std::string>& args, std::stri
 
 int run(const std::vector<std::string>& args) {
   std::string error;
-  const std::optional<CommandLine> line = parse(args, error);
+  const std::optional<DumpArguments> line = parse(args, error);
   if (!line) {
     return usage_error(error);
   }
@@ -161,7 +161,7 @@ int run(const std::vector<std::string>& args) {
     } else {
       std::printf("convrt-dump %s\n", CONVRT_VERSION);
     }
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? convrt::kExitSuccess : convrt::kExitFailure;
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }
   if (mode == "--raw-log" || mode == "--svg") {
     if (operands.size() != 2) {
@@ -172,54 +172,57 @@ int run(const std::vector<std::string>& args) {
     const std::string& out = mode == "--svg" ? operands[0] : operands[1];
     // Refused before the open, which would wait for a FIFO's writer.
     if (loops > 0 && !rereadable(in)) {
-      throw DumpError(convrt::dump::FileSource::name_of(in) +
-                      ": --loops reads the log again from its loop point, which a pipe cannot give");
+      throw base::Error(files::FileSource::name_of(in) +
+                        ": --loops reads the log again from its loop point, which a pipe cannot give");
     }
-    convrt::dump::FileSource source(in);
-    convrt::dump::ResultFile result(out);
+    files::FileSource source(in);
+    files::ResultFile result(out);
     if (mode == "--raw-log") {
-      convrt::dump::FileSink sink(result.temporary_path());
-      convrt::dump::ReadOptions options;
+      files::FileSink sink(result.temporary_path());
+      logs::ReadOptions options;
       options.loops = loops;
-      options.reopen = [&in] { return std::make_unique<convrt::dump::FileSource>(in); };
-      named(source, [&] { return convrt::dump::write_raw_log(source, sink, options); });
+      options.reopen = [&in] { return std::make_unique<files::FileSource>(in); };
+      named(source, [&] { return logs::write_raw_log(source, sink, options); });
       sink.close();
     } else {
       std::ofstream svg(result.temporary_path());
-      const std::string fault = convrt::dump::draw_stream(source, svg);
+      const std::string fault = draw_stream(source, svg);
       svg.close();
       if (!fault.empty()) {
-        throw DumpError(source.name() + ": malformed stream: " + fault);
+        throw base::Error(source.name() + ": malformed stream: " + fault);
       }
       if (!svg) {
-        throw DumpError(out + ": cannot write the picture");
+        throw base::Error(out + ": cannot write the picture");
       }
     }
     result.commit();
-    return convrt::kExitSuccess;
+    return base::kExitSuccess;
   }
   if (operands.size() != 1) {
     return usage_error(operands.empty() ? "no file named" : "one file at a time");
   }
   if (mode == "--log") {
-    convrt::dump::FileSource source(operands[0]);
-    named(source, [&] { return convrt::dump::list_log(source, std::cout); });
-    return finish_output(convrt::kExitSuccess);
+    files::FileSource source(operands[0]);
+    named(source, [&] { return list_log(source, std::cout); });
+    return finish_output(base::kExitSuccess);
   }
-  return stream_view(operands[0], mode == "--summary" ? convrt::dump::StreamView::kSummary
-                                  : mode == "--check" ? convrt::dump::StreamView::kCheck
-                                                      : convrt::dump::StreamView::kListing);
+  return stream_view(operands[0], mode == "--summary" ? StreamView::kSummary
+                                  : mode == "--check" ? StreamView::kCheck
+                                                      : StreamView::kListing);
+}
+
+int run_program(int argc, char** argv) {
+  files::install_result_cleanup();
+  try {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const base::Error& error) {
+    std::cout.flush();
+    std::fprintf(stderr, "convrt-dump: %s\n", error.what());
+    return base::kExitFailure;
+  }
 }
 
 }  // namespace
+}  // namespace convrt::dump
 
-int main(int argc, char** argv) {
-  convrt::dump::install_result_cleanup();
-  try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const DumpError& error) {
-    std::cout.flush();
-    std::fprintf(stderr, "convrt-dump: %s\n", error.what());
-    return convrt::kExitFailure;
-  }
-}
+int main(int argc, char** argv) { return convrt::dump::run_program(argc, argv); }

@@ -7,16 +7,16 @@
 
 namespace convrt::dump {
 
-OperandValues values_of(EventKind kind, int operand) {
+OperandValues values_of(format::EventKind kind, int operand) {
   int most = 31;
-  if (kind == EventKind::kDecay2) {
-    most = kDecay2Limit;
-  } else if (kind == EventKind::kSustain) {
+  if (kind == format::EventKind::kDecay2) {
+    most = format::kDecay2Limit;
+  } else if (kind == format::EventKind::kSustain) {
     most = 127;
   }
   OperandValues values{most + 1, -1};
   for (int value = 0; value <= most; ++value) {
-    if (convrt::operand(kind, value) == operand) {
+    if (format::operand(kind, value) == operand) {
       values.lowest = std::min(values.lowest, value);
       values.highest = std::max(values.highest, value);
     }
@@ -46,23 +46,23 @@ std::string frame_run(uint64_t first, uint64_t last) {
                        : "frames " + std::to_string(first) + "-" + std::to_string(last) + " unchanged";
 }
 
-void list_event(std::ostream& out, const StreamItem& item) {
-  const EventCode& code = item.code;
+void list_event(std::ostream& out, const format::StreamItem& item) {
+  const format::EventCode& code = item.code;
   const auto code_byte =
-      static_cast<int>(code.kind == EventKind::kPeriod ? period_code(code.channel, item.value)
-                       : code.kind == EventKind::kKey  ? key_code(code.channel, item.value)
-                                                       : value_code(code.kind, code.channel));
+      static_cast<int>(code.kind == format::EventKind::kPeriod ? format::period_code(code.channel, item.value)
+                       : code.kind == format::EventKind::kKey  ? format::key_code(code.channel, item.value)
+                                                               : format::value_code(code.kind, code.channel));
   std::string bytes = hex_byte(code_byte);
   std::string meaning;
-  if (code.kind == EventKind::kKey) {
+  if (code.kind == format::EventKind::kKey) {
     meaning = item.value != 0 ? "key on" : "key off";
   } else {
     bytes += ' ';
     bytes += hex_byte(item.operand);
-    const std::string name(kEventNames[static_cast<int>(code.kind)]);
+    const std::string name(format::kEventNames[static_cast<int>(code.kind)]);
     switch (code.kind) {
-      case EventKind::kPeriod:
-      case EventKind::kLevel:
+      case format::EventKind::kPeriod:
+      case format::EventKind::kLevel:
         meaning = name + " " + std::to_string(item.value);
         break;
       default: {
@@ -71,8 +71,9 @@ void list_event(std::ostream& out, const StreamItem& item) {
         const OperandValues values = values_of(code.kind, item.operand);
         meaning = name + " operand " + std::to_string(item.operand) + ": ";
         if (values.lowest > values.highest) {
-          meaning +=
-              code.kind == EventKind::kRelease && item.operand % 8 != 0 ? "not a multiple of 8, no " : "no ";
+          meaning += code.kind == format::EventKind::kRelease && item.operand % 8 != 0
+                         ? "not a multiple of 8, no "
+                         : "no ";
           meaning += name;
         } else {
           meaning += name + " " + std::to_string(values.lowest);
@@ -92,9 +93,9 @@ void list_event(std::ostream& out, const StreamItem& item) {
 
 }  // namespace
 
-StreamSummary read_stream(ByteSource& stream, std::ostream& out, StreamView view) {
+StreamSummary read_stream(base::ByteSource& stream, std::ostream& out, StreamView view) {
   StreamSummary summary;
-  EventStreamReader reader(stream);
+  format::EventStreamReader reader(stream);
   const bool listing = view == StreamView::kListing;
   if (!reader.read_preamble()) {
     summary.error = reader.error();
@@ -106,17 +107,17 @@ StreamSummary read_stream(ByteSource& stream, std::ostream& out, StreamView view
   }
   while (const auto item = reader.next()) {
     switch (item->kind) {
-      case StreamItem::kIdleMarker:
+      case format::StreamItem::kIdleMarker:
         ++summary.idle_markers;
         if (listing) {
           char line[96];
           std::snprintf(line, sizeof line, "@%-8zu %-6s %s\n", item->offset, "3F",
-                        frame_run(summary.frames + 1, summary.frames + kIdleRun).c_str());
+                        frame_run(summary.frames + 1, summary.frames + format::kIdleRun).c_str());
           out << line;
         }
-        summary.frames += kIdleRun;
+        summary.frames += format::kIdleRun;
         break;
-      case StreamItem::kFrameMarker: {
+      case format::StreamItem::kFrameMarker: {
         ++summary.records;
         if (listing && item->unchanged > 0) {
           out << "           " << frame_run(summary.frames + 1, summary.frames + item->unchanged) << "\n";
@@ -125,13 +126,13 @@ StreamSummary read_stream(ByteSource& stream, std::ostream& out, StreamView view
         if (listing) {
           char line[64];
           std::snprintf(line, sizeof line, "@%-8zu %-6s frame %llu\n", item->offset,
-                        hex_byte(kFrameMarker + item->unchanged).c_str(),
+                        hex_byte(format::kFrameMarker + item->unchanged).c_str(),
                         static_cast<unsigned long long>(summary.frames));
           out << line;
         }
         break;
       }
-      case StreamItem::kEvent:
+      case format::StreamItem::kEvent:
         ++summary.events[item->code.channel][static_cast<int>(item->code.kind)];
         if (listing) {
           list_event(out, *item);
@@ -148,17 +149,17 @@ StreamSummary read_stream(ByteSource& stream, std::ostream& out, StreamView view
     out << "bytes    " << summary.bytes << "\n";
     out << "records  " << summary.records << ", idle markers " << summary.idle_markers << "\n";
     out << "events   ";
-    for (int c = 1; c <= kConvertedChannels; ++c) {
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
       char cell[16];
       std::snprintf(cell, sizeof cell, "%9s", ("ch" + std::to_string(c)).c_str());
       out << cell;
     }
     out << "\n";
-    for (int kind = 0; kind < kEventKinds; ++kind) {
+    for (int kind = 0; kind < format::kEventKinds; ++kind) {
       char name[16];
-      std::snprintf(name, sizeof name, "%-9s", std::string(kEventNames[kind]).c_str());
+      std::snprintf(name, sizeof name, "%-9s", std::string(format::kEventNames[kind]).c_str());
       out << name;
-      for (int c = 1; c <= kConvertedChannels; ++c) {
+      for (int c = 1; c <= format::kConvertedChannels; ++c) {
         char cell[16];
         std::snprintf(cell, sizeof cell, "%9llu", static_cast<unsigned long long>(summary.events[c][kind]));
         out << cell;

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "format/event_codes.h"
-#include "convert/converter_state.h"
 #include "base/byte_source.h"
+#include "convert/converter_state.h"
+#include "format/event_codes.h"
 
 namespace convrt::dump {
 
@@ -18,7 +18,8 @@ struct StreamSummary {
   uint64_t bytes = 0;
   uint64_t records = 0;
   uint64_t idle_markers = 0;
-  std::array<std::array<uint64_t, kEventKinds>, kConvertedChannels + 1> events{};  ///< [channel][kind]
+  std::array<std::array<uint64_t, format::kEventKinds>, format::kConvertedChannels + 1>
+      events{};           ///< [channel][kind]
   std::string error;      ///< Empty for a well-formed stream.
   bool preamble = false;  ///< Whether it began with the stream's preamble.
 };
@@ -27,7 +28,7 @@ enum class StreamView : uint8_t { kListing, kSummary, kCheck };
 
 /// Reads a stream from its start. The listing is written as the stream is
 /// read, so a malformed stream is listed up to its fault.
-StreamSummary read_stream(ByteSource& stream, std::ostream& out, StreamView view);
+StreamSummary read_stream(base::ByteSource& stream, std::ostream& out, StreamView view);
 
 /// The values that an operand stands for: those of the value's whole range
 /// (attack, decay1 and release 0 to 31, decay2 0 to 44, sustain 0 to 127)
@@ -37,7 +38,7 @@ struct OperandValues {
   int lowest;
   int highest;
 };
-OperandValues values_of(EventKind kind, int operand);
+OperandValues values_of(format::EventKind kind, int operand);
 
 /// "m:ss.cc" for a number of frames at 60 frames a second.
 std::string duration(uint64_t frames);

@@ -8,16 +8,16 @@
 #include <optional>
 #include <string>
 
-#include "format/event_stream_reader.h"
-#include "dump/stream_listing.h"
 #include "convert/converter_state.h"
+#include "dump/stream_listing.h"
+#include "format/event_stream_reader.h"
 
 namespace convrt::dump {
 
 namespace {
 
-constexpr std::array<const char*, kConvertedChannels + 1> kColours = {"",        "#e6194b", "#3cb44b",
-                                                                      "#4363d8", "#f58231", "#911eb4"};
+constexpr std::array<const char*, format::kConvertedChannels + 1> kColours = {
+    "", "#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4"};
 constexpr double kWidth = 1400;
 constexpr double kHeight = 640;
 constexpr double kLeft = 80;
@@ -41,7 +41,7 @@ constexpr uint64_t kMostTicks = 21;
 // it), labels, the legend, and a bar per channel and pixel column.
 constexpr size_t kLineSize = 256;
 constexpr size_t kMostLines =
-    3 + kMostTicks + 10 + 2 + kConvertedChannels + 1 + 1 + kConvertedChannels * kPlotColumns;
+    3 + kMostTicks + 10 + 2 + format::kConvertedChannels + 1 + 1 + format::kConvertedChannels * kPlotColumns;
 static_assert(kMostLines * (kLineSize - 1) <= kMaxPictureBytes);
 
 [[gnu::format(printf, 2, 3)]] void line(std::ostream& svg, const char* format, ...) {
@@ -82,8 +82,8 @@ uint64_t tick_step(uint64_t seconds) {
 
 /// Reads a stream into `picture`: every stretch of frames in which a channel
 /// sounds one period at one level becomes a note. Returns the fault, if any.
-std::string walk(ByteSource& stream, uint64_t& frames, StreamPicture& picture) {
-  EventStreamReader reader(stream);
+std::string walk(base::ByteSource& stream, uint64_t& frames, StreamPicture& picture) {
+  format::EventStreamReader reader(stream);
   if (!reader.read_preamble()) {
     return reader.error();
   }
@@ -93,7 +93,7 @@ std::string walk(ByteSource& stream, uint64_t& frames, StreamPicture& picture) {
     int level = 0;
     uint64_t since = 0;
   };
-  std::array<Voice, kConvertedChannels + 1> voices{};
+  std::array<Voice, format::kConvertedChannels + 1> voices{};
   const auto close = [&](int c, uint64_t at) {
     Voice& v = voices[c];
     if (v.on && v.period != 0) {
@@ -104,12 +104,12 @@ std::string walk(ByteSource& stream, uint64_t& frames, StreamPicture& picture) {
   frames = 0;
   uint64_t at = 0;  // the frame the current record stands for, from 0
   while (true) {
-    frames += kIdleRun * reader.skip_idle_markers();
+    frames += format::kIdleRun * reader.skip_idle_markers();
     const auto item = reader.next();
     if (!item) {
       break;
     }
-    if (item->kind == StreamItem::kFrameMarker) {
+    if (item->kind == format::StreamItem::kFrameMarker) {
       frames += item->unchanged + 1;
       at = frames - 1;
       continue;
@@ -117,15 +117,15 @@ std::string walk(ByteSource& stream, uint64_t& frames, StreamPicture& picture) {
     const int c = item->code.channel;
     Voice& v = voices[c];
     switch (item->code.kind) {
-      case EventKind::kPeriod:
+      case format::EventKind::kPeriod:
         close(c, at);
         v.period = item->value;
         break;
-      case EventKind::kLevel:
+      case format::EventKind::kLevel:
         close(c, at);
         v.level = item->value;
         break;
-      case EventKind::kKey:
+      case format::EventKind::kKey:
         close(c, at);  // a key-on of a sounding channel starts a new note
         v.on = item->value != 0;
         break;
@@ -133,7 +133,7 @@ std::string walk(ByteSource& stream, uint64_t& frames, StreamPicture& picture) {
         break;
     }
   }
-  for (int c = 1; c <= kConvertedChannels; ++c) {
+  for (int c = 1; c <= format::kConvertedChannels; ++c) {
     close(c, frames);
   }
   return reader.error();
@@ -149,7 +149,7 @@ void StreamPicture::Column::merge(const Column& other) {
   }
 }
 
-StreamPicture::StreamPicture() : columns_(kConvertedChannels * kColumns) {}
+StreamPicture::StreamPicture() : columns_(format::kConvertedChannels * kColumns) {}
 
 void StreamPicture::cover(uint64_t frame) {
   while ((frame >> shift_) >= kColumns) {
@@ -230,7 +230,7 @@ void StreamPicture::write(uint64_t stream_frames, std::ostream& svg) {
        "<text transform=\"translate(20 %.1f) rotate(-90)\" text-anchor=\"middle\">pitch: higher notes "
        "higher (period, a line an octave)</text>\n",
        kTop + kPlotHeight / 2);
-  for (int c = 1; c <= kConvertedChannels; ++c) {
+  for (int c = 1; c <= format::kConvertedChannels; ++c) {
     const double x = kLeft + (c - 1) * 110;
     line(svg,
          "<rect x=\"%.1f\" y=\"18\" width=\"14\" height=\"14\" fill=\"%s\"/>"
@@ -248,7 +248,7 @@ void StreamPicture::write(uint64_t stream_frames, std::ostream& svg) {
     uint64_t from = 0;
     uint64_t to = 0;
   };
-  for (int c = 1; c <= kConvertedChannels; ++c) {
+  for (int c = 1; c <= format::kConvertedChannels; ++c) {
     const auto draw = [&](const Bar& bar) {
       const double opacity = 0.15 + 0.85 * std::clamp(bar.note.level, 0, 31) / 31.0;
       line(svg,
@@ -300,7 +300,7 @@ void StreamPicture::write(uint64_t stream_frames, std::ostream& svg) {
   svg << "</svg>\n";
 }
 
-std::string draw_stream(ByteSource& stream, std::ostream& svg) {
+std::string draw_stream(base::ByteSource& stream, std::ostream& svg) {
   StreamPicture picture;
   uint64_t frames = 0;
   std::string error = walk(stream, frames, picture);

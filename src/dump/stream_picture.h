@@ -68,7 +68,7 @@ class StreamPicture {
 /// column showing the channel's longest note, so the picture stays within
 /// `kMaxPictureBytes`. Returns the stream's fault (nothing is written then),
 /// or an empty text.
-std::string draw_stream(ByteSource& stream, std::ostream& svg);
+std::string draw_stream(base::ByteSource& stream, std::ostream& svg);
 
 }  // namespace convrt::dump
 

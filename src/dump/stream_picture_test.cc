@@ -5,8 +5,8 @@
 #include <regex>
 #include <sstream>
 
-#include "format/event_codes.h"
 #include "convert/converter_state.h"
+#include "format/event_codes.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
 
@@ -129,7 +129,7 @@ TEST(StreamPicture, NeverLargerThanItsBound) {
   // every octave, on a stream too long for any bar to join the next.
   std::vector<Note> notes;
   const uint64_t per_column = k2To37 / StreamPicture::kColumns;
-  for (int c = 1; c <= kConvertedChannels; ++c) {
+  for (int c = 1; c <= format::kConvertedChannels; ++c) {
     for (uint64_t column = 0; column < StreamPicture::kColumns; ++column) {
       notes.push_back({c, column * per_column, (column + 1) * per_column, column % 2 == 0 ? 1 : 1023,
                        static_cast<int>(column % 32)});
@@ -137,7 +137,8 @@ TEST(StreamPicture, NeverLargerThanItsBound) {
   }
   const std::string svg = picture(notes, k2To37);
   const std::string drawn = bars(svg);
-  EXPECT_EQ(static_cast<size_t>(std::count(drawn.begin(), drawn.end(), ';')) + 1, kConvertedChannels * 1300U);
+  EXPECT_EQ(static_cast<size_t>(std::count(drawn.begin(), drawn.end(), ';')) + 1,
+            format::kConvertedChannels * 1300U);
   EXPECT_LE(svg.size(), kMaxPictureBytes);
   EXPECT_GT(svg.size(), kMaxPictureBytes / 4);  // the bound is not far off
 }
@@ -169,14 +170,14 @@ TEST(StreamPicture, DenseStreamOfMillionsOfEvents) {
   // Every frame moves all five channels to a new period and switches them on
   // or off: 4 million events in 400000 frames.
   constexpr int kFrames = 400'000;
-  std::vector<uint8_t> stream(kPreambleSize, 0);
+  std::vector<uint8_t> stream(format::kPreambleSize, 0);
   for (int f = 0; f < kFrames; ++f) {
-    stream.push_back(kFrameMarker);
-    for (int c = 1; c <= kConvertedChannels; ++c) {
+    stream.push_back(format::kFrameMarker);
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
       const int period = 40 + (f * 37 + c * 101) % 980;
-      stream.push_back(period_code(c, period));
-      stream.push_back(operand(EventKind::kPeriod, period));
-      stream.push_back(key_code(c, 1 - f % 2));
+      stream.push_back(format::period_code(c, period));
+      stream.push_back(operand(format::EventKind::kPeriod, period));
+      stream.push_back(format::key_code(c, 1 - f % 2));
     }
   }
   MemorySource source(stream);

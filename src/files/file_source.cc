@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace convrt::dump {
+namespace convrt::files {
 
 namespace {
 std::string failure(const std::string& name) { return name + ": " + std::strerror(errno); }
@@ -12,7 +12,7 @@ std::string failure(const std::string& name) { return name + ": " + std::strerro
 FileSource::FileSource(const std::string& name)
     : name_(name_of(name)), file_(name == "-" ? stdin : std::fopen(name.c_str(), "rb")) {
   if (file_ == nullptr) {
-    throw DumpError(failure(name));
+    throw base::Error(failure(name));
   }
 }
 
@@ -25,14 +25,14 @@ FileSource::~FileSource() {
 size_t FileSource::read(uint8_t* data, size_t capacity) {
   const size_t n = std::fread(data, 1, capacity, file_);
   if (n == 0 && std::ferror(file_) != 0) {
-    throw DumpError(failure(name_));
+    throw base::Error(failure(name_));
   }
   return n;
 }
 
 FileSink::FileSink(const std::string& name) : name_(name), file_(std::fopen(name.c_str(), "wb")) {
   if (file_ == nullptr) {
-    throw DumpError(failure(name));
+    throw base::Error(failure(name));
   }
 }
 
@@ -44,7 +44,7 @@ FileSink::~FileSink() {
 
 void FileSink::write(const uint8_t* data, size_t size) {
   if (std::fwrite(data, 1, size, file_) != size) {
-    throw DumpError(failure(name_));
+    throw base::Error(failure(name_));
   }
 }
 
@@ -52,8 +52,8 @@ void FileSink::close() {
   std::FILE* file = file_;
   file_ = nullptr;
   if (std::fclose(file) != 0) {
-    throw DumpError(failure(name_));
+    throw base::Error(failure(name_));
   }
 }
 
-}  // namespace convrt::dump
+}  // namespace convrt::files

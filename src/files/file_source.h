@@ -2,27 +2,16 @@
 #define CONVRT_FILES_FILE_SOURCE_H_
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
 #include "base/byte_source.h"
+#include "base/error.h"
 
-namespace convrt::dump {
+namespace convrt::files {
 
-/// A failure the inspector reports on standard error before exiting 1.
-struct DumpError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-/// A fault in the data of a file, told without the file's name, which the
-/// caller adds.
-struct DataError : DumpError {
-  using DumpError::DumpError;
-};
-
-/// A file read in blocks; failures become `DumpError`s naming the file. The
+/// A file read in blocks; failures become `base::Error`s naming the file. The
 /// name `-` is standard input.
-class FileSource : public ByteSource {
+class FileSource : public base::ByteSource {
  public:
   explicit FileSource(const std::string& name);
   ~FileSource() override;
@@ -40,7 +29,7 @@ class FileSource : public ByteSource {
 };
 
 /// A file written in blocks.
-class FileSink : public ByteSink {
+class FileSink : public base::ByteSink {
  public:
   explicit FileSink(const std::string& name);
   ~FileSink() override;
@@ -55,6 +44,6 @@ class FileSink : public ByteSink {
   std::FILE* file_;
 };
 
-}  // namespace convrt::dump
+}  // namespace convrt::files
 
 #endif  // CONVRT_FILES_FILE_SOURCE_H_

@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error.h"
 #include "files/file_source.h"
 
-namespace convrt::dump {
+namespace convrt::files {
 
 namespace {
 
@@ -38,7 +39,7 @@ void watch_temporary(const std::string& path) {
   }
 }
 
-[[noreturn]] void fail(const std::string& out, const char* what) { throw DumpError(out + ": " + what); }
+[[noreturn]] void fail(const std::string& out, const char* what) { throw base::Error(out + ": " + what); }
 [[noreturn]] void fail_errno(const std::string& out) { fail(out, std::strerror(errno)); }
 
 std::string folder_of(const std::string& path) {
@@ -145,7 +146,7 @@ ResultFile::ResultFile(const std::string& out) : out_(out) {
   keep_owner_ = true;
   try {
     make_temporary(folder_of(target_));
-  } catch (const DumpError&) {
+  } catch (const base::Error&) {
     // A writable file in a folder where nothing can be made.
     kind_ = Kind::kInPlace;
     make_temporary(temporary_folder());
@@ -218,7 +219,7 @@ void ResultFile::commit() {
       }
       try {
         copy_to(fd);
-      } catch (const DumpError&) {
+      } catch (const base::Error&) {
         ::close(fd);
         throw;
       }
@@ -258,4 +259,4 @@ void install_result_cleanup() {
   }
 }
 
-}  // namespace convrt::dump
+}  // namespace convrt::files

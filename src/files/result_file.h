@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace convrt::dump {
+namespace convrt::files {
 
 /// Puts a result in the place of OUT the way careful tools do. The result is
 /// first made in full in a temporary file (beside a regular OUT, so that it
@@ -24,7 +24,7 @@ namespace convrt::dump {
 /// SIGHUP, after which the program dies by the signal.
 class ResultFile {
  public:
-  /// Examines OUT and makes the temporary file; throws `DumpError` for an OUT
+  /// Examines OUT and makes the temporary file; throws `base::Error` for an OUT
   /// that cannot be written (a folder, say).
   explicit ResultFile(const std::string& out);
   ~ResultFile();
@@ -59,6 +59,6 @@ class ResultFile {
 /// SIGHUP arrives, then lets the signal end the program.
 void install_result_cleanup();
 
-}  // namespace convrt::dump
+}  // namespace convrt::files
 
 #endif  // CONVRT_FILES_RESULT_FILE_H_

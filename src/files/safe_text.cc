@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace convrt::dump {
+namespace convrt::files {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string safe_text(std::string_view text) {
   return out;
 }
 
-}  // namespace convrt::dump
+}  // namespace convrt::files

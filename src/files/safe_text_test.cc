@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace convrt::dump {
+namespace convrt::files {
 namespace {
 
 TEST(SafeText, EscapesWhatCouldDriveATerminal) {
@@ -33,4 +33,4 @@ TEST(SafeText, EscapesWhatCouldDriveATerminal) {
 }
 
 }  // namespace
-}  // namespace convrt::dump
+}  // namespace convrt::files

@@ -6,13 +6,14 @@
 #include <optional>
 #include <string_view>
 
-#include "convert/converter_state.h"
 #include "base/rounding.h"
 
-namespace convrt {
+namespace convrt::format {
 
 /// The output stream: a preamble of zero bytes, then frame records (a frame
 /// marker and the events of the values that changed) and idle markers.
+/// The stream describes channels 1 to 5; channel 6 is never written.
+inline constexpr int kConvertedChannels = 5;
 inline constexpr int kPreambleSize = 5;
 inline constexpr uint8_t kIdleMarker = 63;  ///< 31 frames in which nothing changed.
 inline constexpr int kIdleRun = 31;
@@ -27,11 +28,6 @@ inline constexpr int kEventKinds = 8;
 inline constexpr std::array<EventKind, 6> kOperatorValues = {EventKind::kLevel,   EventKind::kAttack,
                                                              EventKind::kDecay1,  EventKind::kDecay2,
                                                              EventKind::kSustain, EventKind::kRelease};
-
-/// The field of `ChannelParams` that holds each kind but the key.
-inline constexpr std::array<int16_t ChannelParams::*, kEventKinds - 1> kValueFields = {
-    &ChannelParams::period, &ChannelParams::level,   &ChannelParams::attack, &ChannelParams::decay1,
-    &ChannelParams::decay2, &ChannelParams::sustain, &ChannelParams::release};
 
 inline constexpr std::array<std::string_view, kEventKinds> kEventNames = {
     "period", "level", "attack", "decay1", "decay2", "sustain", "release", "key"};
@@ -58,13 +54,13 @@ constexpr uint8_t operand(EventKind kind, int value) {
     case EventKind::kLevel:
       return static_cast<uint8_t>(value);
     case EventKind::kAttack:
-      return static_cast<uint8_t>(round_half_even({value, 2}));
+      return static_cast<uint8_t>(base::round_half_even({value, 2}));
     case EventKind::kDecay1:
-      return static_cast<uint8_t>(round_half_even({int64_t{value} * value, 4}));
+      return static_cast<uint8_t>(base::round_half_even({int64_t{value} * value, 4}));
     case EventKind::kDecay2:
-      return static_cast<uint8_t>(round_half_even({int64_t{value} * value, 8}));
+      return static_cast<uint8_t>(base::round_half_even({int64_t{value} * value, 8}));
     case EventKind::kSustain:
-      return static_cast<uint8_t>(round_half_even({value, 4}));
+      return static_cast<uint8_t>(base::round_half_even({value, 4}));
     case EventKind::kRelease:
       return static_cast<uint8_t>(value * 8);
     case EventKind::kKey:
@@ -97,6 +93,6 @@ constexpr std::optional<EventCode> decode_code(uint8_t code) {
   return std::nullopt;
 }
 
-}  // namespace convrt
+}  // namespace convrt::format
 
 #endif  // CONVRT_FORMAT_EVENT_CODES_H_

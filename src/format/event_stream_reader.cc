@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace convrt {
+namespace convrt::format {
 
 std::optional<uint8_t> EventStreamReader::take() {
   if (ended_) {
@@ -90,4 +90,4 @@ std::optional<StreamItem> EventStreamReader::next() {
   return item;
 }
 
-}  // namespace convrt
+}  // namespace convrt::format

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "format/event_codes.h"
+#include "base/byte_reader.h"
 #include "base/byte_source.h"
+#include "format/event_codes.h"
 
-namespace convrt {
+namespace convrt::format {
 
 /// One element of an event stream, as read back.
 struct StreamItem {
@@ -32,7 +33,7 @@ struct StreamItem {
 /// stream can only be read from its start: operands may take any value.
 class EventStreamReader {
  public:
-  explicit EventStreamReader(ByteSource& stream) : input_(stream) {}
+  explicit EventStreamReader(base::ByteSource& stream) : input_(stream) {}
 
   /// Checks the preamble; false (with `error`) when it is missing.
   bool read_preamble();
@@ -52,12 +53,12 @@ class EventStreamReader {
   /// The next byte, or nothing at the end.
   std::optional<uint8_t> take();
 
-  ByteReader input_;
+  base::ByteReader input_;
   bool ended_ = false;
   bool in_record_ = false;
   std::string error_;
 };
 
-}  // namespace convrt
+}  // namespace convrt::format
 
 #endif  // CONVRT_FORMAT_EVENT_STREAM_READER_H_

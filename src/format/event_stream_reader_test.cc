@@ -5,7 +5,7 @@
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
 
-namespace convrt {
+namespace convrt::format {
 namespace {
 
 /// Reads a whole stream into a line of text per item, and its fault.
@@ -73,7 +73,7 @@ TEST(EventStream, RunsOfIdleMarkersTakenAtOnce) {
       {"0000000000 20 003F 3F 00", "frame@5 event@6 idle*1 event code 0 outside a frame record at offset 9"},
       {"0000000000 20 1E 3F", "frame@5 code byte 30 never occurs at offset 6"},
   };
-  for (const size_t chunk : {size_t{1}, size_t{3}, kBlockSize}) {
+  for (const size_t chunk : {size_t{1}, size_t{3}, base::kBlockSize}) {
     for (const Case& c : cases) {
       const std::vector<uint8_t> bytes = testing::hex(c.bytes);
       MemorySource source(bytes, chunk);
@@ -99,4 +99,4 @@ TEST(EventStream, RunsOfIdleMarkersTakenAtOnce) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::format

@@ -4,7 +4,20 @@
 #include <cstdint>
 #include <optional>
 
-namespace convrt {
+namespace convrt::format {
+
+/// Channels 1 to 6: 1 to 3 on port 0, 4 to 6 on port 1.
+inline constexpr int kChannels = 6;
+
+/// The port (0 or 1) that holds channel `c` (1 to 6): channels 1 to 3 are
+/// port 0's, 4 to 6 port 1's.
+constexpr int port_of(int c) { return c <= 3 ? 0 : 1; }
+
+/// The channel-in-port number k (0 to 2) of channel `c` (1 to 6).
+constexpr int channel_in_port(int c) { return c - 1 - 3 * port_of(c); }
+
+/// The channel (1 to 6) of channel-in-port `k` (0 to 2) of `port`.
+constexpr int channel_of(int port, int k) { return 3 * port + k + 1; }
 
 /// The key on/off register of port 0. A write through port 1 is stored in
 /// port 1's bank but keys by port 0's value, repeating its last key write.
@@ -35,6 +48,6 @@ constexpr uint8_t key_write_value(int c, bool on) {
   return static_cast<uint8_t>((on ? 0xF0 : 0) | (c <= 3 ? c - 1 : c));
 }
 
-}  // namespace convrt
+}  // namespace convrt::format
 
 #endif  // CONVRT_FORMAT_YM2612_H_

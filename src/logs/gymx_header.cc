@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace convrt::dump {
+namespace convrt::logs {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::unique_ptr<GymxHeader> GymxHeader::parse(const std::vector<uint8_t>& bytes)
   return header;
 }
 
-}  // namespace convrt::dump
+}  // namespace convrt::logs

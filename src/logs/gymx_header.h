@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace convrt::dump {
+namespace convrt::logs {
 
 /// The 428-byte header that many logs in circulation carry: "GYMX", five
 /// text fields of 32 bytes, a comment of 256, the loop frame and, when the
@@ -26,6 +26,6 @@ struct GymxHeader {
   static std::unique_ptr<GymxHeader> parse(const std::vector<uint8_t>& bytes);
 };
 
-}  // namespace convrt::dump
+}  // namespace convrt::logs
 
 #endif  // CONVRT_LOGS_GYMX_HEADER_H_

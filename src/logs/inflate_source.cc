@@ -6,21 +6,22 @@
 #include <array>
 #include <cstring>
 
-namespace convrt::dump {
+namespace convrt::logs {
 
 struct InflateSource::State {
   z_stream stream{};
-  std::array<uint8_t, kBlockSize> input{};
+  std::array<uint8_t, base::kBlockSize> input{};
 };
 
-InflateSource::InflateSource(ByteSource& packed, uint64_t expected_size)
+InflateSource::InflateSource(base::ByteSource& packed, uint64_t expected_size)
     : InflateSource(packed, std::optional<uint64_t>(expected_size), "the packed commands") {}
 
-std::unique_ptr<InflateSource> InflateSource::gzip_members(ByteSource& packed) {
+std::unique_ptr<InflateSource> InflateSource::gzip_members(base::ByteSource& packed) {
   return std::unique_ptr<InflateSource>(new InflateSource(packed, std::nullopt, "the gzip data"));
 }
 
-InflateSource::InflateSource(ByteSource& packed, std::optional<uint64_t> expected_size, std::string subject)
+InflateSource::InflateSource(base::ByteSource& packed, std::optional<uint64_t> expected_size,
+                             std::string subject)
     : state_(std::make_unique<State>()),
       packed_(packed),
       expected_size_(expected_size),
@@ -97,4 +98,4 @@ size_t InflateSource::read(uint8_t* data, size_t capacity) {
   return n;
 }
 
-}  // namespace convrt::dump
+}  // namespace convrt::logs

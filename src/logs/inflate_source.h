@@ -6,24 +6,24 @@
 #include <optional>
 #include <string>
 
-#include "files/file_source.h"
 #include "base/byte_source.h"
+#include "base/error.h"
 
-namespace convrt::dump {
+namespace convrt::logs {
 
 /// Packed commands that do not inflate as their header says.
-struct PackedDataError : DataError {
-  using DataError::DataError;
+struct PackedDataError : base::DataError {
+  using base::DataError::DataError;
 };
 
 /// Inflates a zlib or gzip stream read from `packed`, a block at a time; a
 /// fault is thrown as `PackedDataError`.
-class InflateSource : public ByteSource {
+class InflateSource : public base::ByteSource {
  public:
   /// One stream that must hold exactly `expected_size` bytes.
-  InflateSource(ByteSource& packed, uint64_t expected_size);
+  InflateSource(base::ByteSource& packed, uint64_t expected_size);
   /// A gzip file: every member in turn, until bytes that begin no member.
-  static std::unique_ptr<InflateSource> gzip_members(ByteSource& packed);
+  static std::unique_ptr<InflateSource> gzip_members(base::ByteSource& packed);
   ~InflateSource() override;
   InflateSource(const InflateSource&) = delete;
   InflateSource& operator=(const InflateSource&) = delete;
@@ -31,13 +31,13 @@ class InflateSource : public ByteSource {
 
  private:
   struct State;
-  InflateSource(ByteSource& packed, std::optional<uint64_t> expected_size, std::string subject);
+  InflateSource(base::ByteSource& packed, std::optional<uint64_t> expected_size, std::string subject);
   /// After a member's end: whether the bytes that follow begin another.
   bool another_member();
   [[nodiscard]] PackedDataError fault(const std::string& what) const;
 
   std::unique_ptr<State> state_;
-  ByteSource& packed_;
+  base::ByteSource& packed_;
   std::optional<uint64_t> expected_size_;  ///< None for gzip members.
   std::string subject_;                    ///< What the packed bytes are, for messages.
   uint64_t taken_ = 0;                     ///< Packed bytes read.
@@ -45,6 +45,6 @@ class InflateSource : public ByteSource {
   bool done_ = false;
 };
 
-}  // namespace convrt::dump
+}  // namespace convrt::logs
 
 #endif  // CONVRT_LOGS_INFLATE_SOURCE_H_

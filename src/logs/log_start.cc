@@ -4,11 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "base/byte_writer.h"
 #include "logs/vgm/vgm_reader.h"
 
-namespace convrt::dump {
+namespace convrt::logs {
 
-LogStart read_log_start(ByteSource& source) {
+LogStart read_log_start(base::ByteSource& source) {
   LogStart start;
   start.head.resize(GymxHeader::kSize);
   size_t filled = 0;
@@ -44,14 +45,14 @@ size_t ChainSource::read(uint8_t* data, size_t capacity) {
   return rest_.read(data, capacity);
 }
 
-CommandSource::CommandSource(LogStart& start, ByteSource& log, size_t skip)
+GymCommandBytes::GymCommandBytes(LogStart& start, base::ByteSource& log, size_t skip)
     : rest_(std::move(start.head), log, skip) {
   if (start.kind == LogStart::kGymx && start.gymx->packed_size != 0) {
     inflated_ = std::make_unique<InflateSource>(rest_, start.gymx->packed_size);
   }
 }
 
-UnpackedLog::UnpackedLog(ByteSource& file) : rest_(&file), start_(read_log_start(file)) {
+UnpackedLog::UnpackedLog(base::ByteSource& file) : rest_(&file), start_(read_log_start(file)) {
   while (start_.kind == LogStart::kGzip) {
     layers_.push_back(std::make_unique<ChainSource>(std::move(start_.head), *rest_));
     layers_.push_back(InflateSource::gzip_members(*layers_.back()));
@@ -65,7 +66,7 @@ namespace {
 /// GYM commands straight into a sink.
 class GymWriter : public vgm::GymCommandSink {
  public:
-  explicit GymWriter(ByteSink& sink) : writer_(sink) {}
+  explicit GymWriter(base::ByteSink& sink) : writer_(sink) {}
   void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
     uint8_t* at = writer_.claim(size);
     std::copy_n(bytes, size, at);
@@ -74,12 +75,13 @@ class GymWriter : public vgm::GymCommandSink {
   void flush() { writer_.flush(); }
 
  private:
-  ByteWriter writer_;
+  base::ByteWriter writer_;
 };
 
 }  // namespace
 
-std::vector<std::string> write_raw_log(ByteSource& log, ByteSink& out, const ReadOptions& options) {
+std::vector<std::string> write_raw_log(base::ByteSource& log, base::ByteSink& out,
+                                       const ReadOptions& options) {
   UnpackedLog unpacked(log);
   LogStart& start = unpacked.start();
   if (start.kind == LogStart::kVgm) {
@@ -89,8 +91,8 @@ std::vector<std::string> write_raw_log(ByteSource& log, ByteSink& out, const Rea
     writer.flush();
     return warnings;
   }
-  CommandSource commands(start, unpacked.rest(), start.kind == LogStart::kGymx ? GymxHeader::kSize : 0);
-  std::array<uint8_t, kBlockSize> block{};
+  GymCommandBytes commands(start, unpacked.rest(), start.kind == LogStart::kGymx ? GymxHeader::kSize : 0);
+  std::array<uint8_t, base::kBlockSize> block{};
   for (;;) {
     const size_t n = commands.read(block.data(), block.size());
     if (n == 0) {
@@ -101,4 +103,4 @@ std::vector<std::string> write_raw_log(ByteSource& log, ByteSink& out, const Rea
   return {};
 }
 
-}  // namespace convrt::dump
+}  // namespace convrt::logs

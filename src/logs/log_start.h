@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "logs/gymx_header.h"
 #include "logs/inflate_source.h"
-#include "base/byte_source.h"
 
-namespace convrt::dump {
+namespace convrt::logs {
 
 /// What a log begins with.
 struct LogStart {
@@ -24,28 +24,28 @@ struct LogStart {
 
 /// Reads up to 428 bytes of `source` to tell its header: gzip data by
 /// 1F 8B, a VGM by "Vgm ", a GYMX header by "GYMX".
-LogStart read_log_start(ByteSource& source);
+LogStart read_log_start(base::ByteSource& source);
 
 /// The commands of a log whose head has been read: a source over the rest
 /// of `head` and then `source`.
-class ChainSource : public ByteSource {
+class ChainSource : public base::ByteSource {
  public:
-  ChainSource(std::vector<uint8_t> head, ByteSource& rest, size_t skip = 0)
+  ChainSource(std::vector<uint8_t> head, base::ByteSource& rest, size_t skip = 0)
       : head_(std::move(head)), position_(std::min(skip, head_.size())), rest_(rest) {}
   size_t read(uint8_t* data, size_t capacity) override;
 
  private:
   std::vector<uint8_t> head_;
   size_t position_ = 0;
-  ByteSource& rest_;
+  base::ByteSource& rest_;
 };
 
 /// The commands of a log whose start has been read: the first `skip` bytes
 /// of its head dropped, the rest inflated when a "GYMX" header says they are
 /// packed.
-class CommandSource : public ByteSource {
+class GymCommandBytes : public base::ByteSource {
  public:
-  CommandSource(LogStart& start, ByteSource& log, size_t skip);
+  GymCommandBytes(LogStart& start, base::ByteSource& log, size_t skip);
   size_t read(uint8_t* data, size_t capacity) override {
     return inflated_ ? inflated_->read(data, capacity) : rest_.read(data, capacity);
   }
@@ -59,30 +59,30 @@ class CommandSource : public ByteSource {
 /// with.
 class UnpackedLog {
  public:
-  explicit UnpackedLog(ByteSource& file);
+  explicit UnpackedLog(base::ByteSource& file);
   [[nodiscard]] LogStart& start() { return start_; }
   /// The bytes after `start().head`.
-  [[nodiscard]] ByteSource& rest() { return *rest_; }
+  [[nodiscard]] base::ByteSource& rest() { return *rest_; }
   /// Whether there was a gzip layer.
   [[nodiscard]] bool inflated() const { return !layers_.empty(); }
 
  private:
-  std::vector<std::unique_ptr<ByteSource>> layers_;
-  ByteSource* rest_;
+  std::vector<std::unique_ptr<base::ByteSource>> layers_;
+  base::ByteSource* rest_;
   LogStart start_;
 };
 
 /// A log opened again from its first byte, gzip layers inflated.
-class ReopenedLog : public ByteSource {
+class ReopenedLog : public base::ByteSource {
  public:
-  explicit ReopenedLog(std::unique_ptr<ByteSource> file)
+  explicit ReopenedLog(std::unique_ptr<base::ByteSource> file)
       : file_(std::move(file)),
         unpacked_(*file_),
         whole_(std::move(unpacked_.start().head), unpacked_.rest()) {}
   size_t read(uint8_t* data, size_t capacity) override { return whole_.read(data, capacity); }
 
  private:
-  std::unique_ptr<ByteSource> file_;
+  std::unique_ptr<base::ByteSource> file_;
   UnpackedLog unpacked_;
   ChainSource whole_;
 };
@@ -91,15 +91,16 @@ class ReopenedLog : public ByteSource {
 struct ReadOptions {
   int loops = 0;  ///< How many more times a VGM plays from its loop point.
   /// The log's file again from its first byte, for each loop.
-  std::function<std::unique_ptr<ByteSource>()> reopen;
+  std::function<std::unique_ptr<base::ByteSource>()> reopen;
 };
 
 /// The commands alone: a "GYMX" header dropped and packed commands
 /// inflated; a VGM turned into GYM commands; any other log copied unchanged.
 /// Gzip data are inflated first. Streams in blocks. Returns the warnings of
 /// a VGM, each once with its count.
-std::vector<std::string> write_raw_log(ByteSource& log, ByteSink& out, const ReadOptions& options = {});
+std::vector<std::string> write_raw_log(base::ByteSource& log, base::ByteSink& out,
+                                       const ReadOptions& options = {});
 
-}  // namespace convrt::dump
+}  // namespace convrt::logs
 
 #endif  // CONVRT_LOGS_LOG_START_H_

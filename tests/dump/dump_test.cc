@@ -101,7 +101,7 @@ TEST_F(DumpTest, CheckTellsEachKindOfMalformedStreamWithItsOffset) {
 }
 
 TEST_F(DumpTest, NamesEveryRegisterClassTheConverterReads) {
-  RegisterBank bank{};
+  convert::RegisterBank bank{};
   bank[0xA5] = 0x22;
   struct Case {
     int port, reg, value;

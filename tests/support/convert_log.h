@@ -12,10 +12,10 @@ namespace convrt::testing {
 
 /// The product's whole conversion of `log`, in memory: the preamble and the
 /// event stream. `chunk` bounds each read, as a pipe would.
-inline std::vector<uint8_t> convert_log(std::span<const uint8_t> log, size_t chunk = kBlockSize) {
+inline std::vector<uint8_t> convert_log(std::span<const uint8_t> log, size_t chunk = base::kBlockSize) {
   MemorySource source(log, chunk);
   MemorySink sink;
-  Conversion(source, sink).run();
+  convert::Conversion(source, sink).run();
   return std::move(sink.bytes);
 }
 

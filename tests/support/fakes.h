@@ -16,14 +16,14 @@ namespace convrt::testing {
 
 /// A console that answers from a list and keeps what it was shown, with the
 /// line breaks of a piped run.
-class ScriptedConsole : public Console {
+class ScriptedConsole : public driver::Console {
  public:
   explicit ScriptedConsole(std::deque<std::string> answers) : answers_(std::move(answers)) {}
   void write(std::string_view text) override { shown.append(text); }
   void new_line() override { shown += "\r\n"; }
   std::string read_line() override {
     if (answers_.empty()) {
-      throw FatalError{message::kInputPastEnd, Operation::kConsole};
+      throw driver::FatalError{driver::message::kInputPastEnd, driver::Operation::kConsole};
     }
     std::string answer = answers_.front();
     answers_.pop_front();
@@ -41,7 +41,7 @@ class ScriptedConsole : public Console {
 
 /// The system's calls, reads and writes a few bytes at a time, with the k-th
 /// call of one kind failing with `error`.
-class FailingCalls : public SystemCalls {
+class FailingCalls : public driver::posix::SystemCalls {
  public:
   enum class Target {
     kNone,
@@ -60,43 +60,45 @@ class FailingCalls : public SystemCalls {
   FailingCalls(Target target, int k, int error) : target_(target), k_(k), error_(error) {}
 
   ssize_t read(int fd, void* data, size_t size) override {
-    return fails(Target::kRead) ? -1 : SystemCalls::read(fd, data, std::min<size_t>(size, kReadChunk));
+    return fails(Target::kRead)
+               ? -1
+               : driver::posix::SystemCalls::read(fd, data, std::min<size_t>(size, kReadChunk));
   }
   ssize_t write(int fd, const void* data, size_t size) override {
     if (fails(Target::kWrite)) {
       return -1;
     }
-    const ssize_t n = SystemCalls::write(fd, data, std::min<size_t>(size, kWriteChunk));
+    const ssize_t n = driver::posix::SystemCalls::write(fd, data, std::min<size_t>(size, kWriteChunk));
     written_ += n > 0 ? static_cast<size_t>(n) : 0;
     return n;
   }
   int open(const char* name, int flags, mode_t mode) override {
-    return fails(Target::kOpen) ? -1 : SystemCalls::open(name, flags, mode);
+    return fails(Target::kOpen) ? -1 : driver::posix::SystemCalls::open(name, flags, mode);
   }
   int close(int fd) override {
-    const int result = SystemCalls::close(fd);  // the descriptor is gone either way
+    const int result = driver::posix::SystemCalls::close(fd);  // the descriptor is gone either way
     return fails(Target::kClose) ? -1 : result;
   }
   int stat(const char* name, struct stat* info) override {
-    return fails(Target::kStat) ? -1 : SystemCalls::stat(name, info);
+    return fails(Target::kStat) ? -1 : driver::posix::SystemCalls::stat(name, info);
   }
   int fstat(int fd, struct stat* info) override {
-    return fails(Target::kFstat) ? -1 : SystemCalls::fstat(fd, info);
+    return fails(Target::kFstat) ? -1 : driver::posix::SystemCalls::fstat(fd, info);
   }
   int get_lock(int fd, struct flock* lock) override {
-    return fails(Target::kGetLock) ? -1 : SystemCalls::get_lock(fd, lock);
+    return fails(Target::kGetLock) ? -1 : driver::posix::SystemCalls::get_lock(fd, lock);
   }
   int set_lock(int fd, struct flock* lock) override {
-    return fails(Target::kSetLock) ? -1 : SystemCalls::set_lock(fd, lock);
+    return fails(Target::kSetLock) ? -1 : driver::posix::SystemCalls::set_lock(fd, lock);
   }
   int flock(int fd, int operation) override {
-    return fails(Target::kFlock) ? -1 : SystemCalls::flock(fd, operation);
+    return fails(Target::kFlock) ? -1 : driver::posix::SystemCalls::flock(fd, operation);
   }
   int ftruncate(int fd, off_t size) override {
-    return fails(Target::kFtruncate) ? -1 : SystemCalls::ftruncate(fd, size);
+    return fails(Target::kFtruncate) ? -1 : driver::posix::SystemCalls::ftruncate(fd, size);
   }
   int poll(struct pollfd* fds, nfds_t count, int timeout_ms) override {
-    return fails(Target::kPoll) ? -1 : SystemCalls::poll(fds, count, timeout_ms);
+    return fails(Target::kPoll) ? -1 : driver::posix::SystemCalls::poll(fds, count, timeout_ms);
   }
   [[nodiscard]] bool failed() const { return failed_; }
   [[nodiscard]] size_t written() const { return written_; }
@@ -123,15 +125,15 @@ class FailingCalls : public SystemCalls {
 
 /// An input file that is no file: its bytes are those of an empty log, its
 /// identity whatever the test says.
-class FakeInput : public InputFile {
+class FakeInput : public driver::InputFile {
  public:
-  explicit FakeInput(std::optional<FileIdentity> identity) : identity_(identity) {}
+  explicit FakeInput(std::optional<driver::FileIdentity> identity) : identity_(identity) {}
   size_t read(uint8_t* /*data*/, size_t /*capacity*/) override { return 0; }
   void close() override {}
-  [[nodiscard]] std::optional<FileIdentity> identity() const override { return identity_; }
+  [[nodiscard]] std::optional<driver::FileIdentity> identity() const override { return identity_; }
 
  private:
-  std::optional<FileIdentity> identity_;
+  std::optional<driver::FileIdentity> identity_;
 };
 
 }  // namespace convrt::testing

@@ -11,9 +11,9 @@ namespace convrt {
 
 /// A source over bytes in memory; `chunk` bounds each read, so tests can
 /// mimic a pipe that hands over a few bytes at a time.
-class MemorySource : public ByteSource {
+class MemorySource : public base::ByteSource {
  public:
-  explicit MemorySource(std::span<const uint8_t> bytes, size_t chunk = kBlockSize)
+  explicit MemorySource(std::span<const uint8_t> bytes, size_t chunk = base::kBlockSize)
       : bytes_(bytes), chunk_(chunk) {}
   size_t read(uint8_t* data, size_t capacity) override {
     const size_t n = std::min({capacity, chunk_, bytes_.size() - position_});
@@ -29,7 +29,7 @@ class MemorySource : public ByteSource {
 };
 
 /// A sink that collects everything written to it.
-class MemorySink : public ByteSink {
+class MemorySink : public base::ByteSink {
  public:
   void write(const uint8_t* data, size_t size) override { bytes.insert(bytes.end(), data, data + size); }
   std::vector<uint8_t> bytes;

@@ -51,7 +51,7 @@ class ReferenceRun {
   }
 
   const std::vector<uint8_t>& output() const { return output_; }
-  const ConverterState& state() const { return state_; }
+  const convert::ConverterState& state() const { return state_; }
 
  private:
   // One read: the next byte of the log, or 0 at and past its end (which marks
@@ -82,7 +82,7 @@ class ReferenceRun {
         case 2: {
           const uint8_t reg = read_byte();
           const uint8_t value = read_byte();
-          RegisterBank& bank = command == 1 ? state_.bank0 : state_.bank1;
+          convert::RegisterBank& bank = command == 1 ? state_.bank0 : state_.bank1;
           bank[reg] = value;
           // The key is always decoded from the port-0 copy of the key register.
           if (reg == 0x28) decode_key();
@@ -120,13 +120,15 @@ class ReferenceRun {
     encode();
   }
 
-  static RegisterBank& bank_for(ConverterState& state, int c) { return c <= 3 ? state.bank0 : state.bank1; }
+  static convert::RegisterBank& bank_for(convert::ConverterState& state, int c) {
+    return c <= 3 ? state.bank0 : state.bank1;
+  }
   static int port_channel(int c) { return c <= 3 ? c - 1 : c - 4; }
 
   void extract() {
-    int tl[kConvertedChannels + 1][4];  // by slot offset / 4
-    for (int c = 1; c <= kConvertedChannels; ++c) {
-      const RegisterBank& bank = bank_for(state_, c);
+    int tl[format::kConvertedChannels + 1][4];  // by slot offset / 4
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
+      const convert::RegisterBank& bank = bank_for(state_, c);
       const int k = port_channel(c);
       state_.scratch[c].algorithm = static_cast<int16_t>(bank[0xB0 + k] & 7);
       for (int s = 0; s <= 12; s += 4) tl[c][s / 4] = 127 - (bank[0x40 + s + k] & 0x7F);
@@ -134,15 +136,15 @@ class ReferenceRun {
 
     // The rate registers are masked in place, in both ports; the second decay
     // rate of slot +12 (0x7C to 0x7E) is deliberately left alone.
-    for (RegisterBank* bank : {&state_.bank0, &state_.bank1}) {
+    for (convert::RegisterBank* bank : {&state_.bank0, &state_.bank1}) {
       for (int i = 0; i <= 40; i += 4) {
         for (int k = 0; k <= 2; ++k) (*bank)[0x50 + i + k] &= 0x1F;
       }
       for (int r = 0x60; r <= 0x6F; ++r) (*bank)[r] &= 0x1F;
     }
 
-    for (int c = 1; c <= kConvertedChannels; ++c) {
-      const RegisterBank& bank = bank_for(state_, c);
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
+      const convert::RegisterBank& bank = bank_for(state_, c);
       const int k = port_channel(c);
       int16_t& algorithm = state_.scratch[c].algorithm;
       if (algorithm == 6) algorithm = 5;
@@ -188,7 +190,7 @@ class ReferenceRun {
         release = floor_int((o12.rr + o4.rr + o8.rr + o0.rr) / 2.0) + 1;
       }
 
-      ChannelParams& current = state_.current[c];
+      convert::ChannelParams& current = state_.current[c];
       current.level = static_cast<int16_t>(level);
       current.attack = static_cast<int16_t>(attack);
       current.decay1 = static_cast<int16_t>(decay1);
@@ -197,17 +199,17 @@ class ReferenceRun {
       current.release = static_cast<int16_t>(release);
     }
 
-    for (int c = 1; c <= kConvertedChannels; ++c) {
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
       state_.current[c].sustain = static_cast<int16_t>(127 - state_.current[c].sustain);
     }
   }
 
   void compute_periods() {
     static constexpr int kMultiplier[8] = {0, 4, 4, 4, 8, 16, 32, 64};
-    for (int c = 1; c <= kConvertedChannels; ++c) {
-      const RegisterBank& bank = bank_for(state_, c);
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
+      const convert::RegisterBank& bank = bank_for(state_, c);
       const int k = port_channel(c);
-      ChannelScratch& scratch = state_.scratch[c];
+      convert::ChannelScratch& scratch = state_.scratch[c];
       scratch.fnum = static_cast<int16_t>((bank[0xA4 + k] & 7) * 256 + bank[0xA0 + k]);
       const int block = round_half_even((bank[0xA4 + k] & 0x38) / 8.0);
       scratch.block = static_cast<int16_t>(kMultiplier[block]);
@@ -227,7 +229,7 @@ class ReferenceRun {
 
   void encode() {
     bool changed = false;
-    for (int c = 1; c <= kConvertedChannels; ++c) {
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
       if (state_.current[c] != state_.previous[c] || state_.key[c] != state_.key_previous[c]) changed = true;
     }
     if (!changed) {
@@ -241,9 +243,9 @@ class ReferenceRun {
 
     emit(32 + state_.idle_frames);
     state_.idle_frames = 0;
-    for (int c = 1; c <= kConvertedChannels; ++c) {
-      ChannelParams& cur = state_.current[c];
-      const ChannelParams& prev = state_.previous[c];
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
+      convert::ChannelParams& cur = state_.current[c];
+      const convert::ChannelParams& prev = state_.previous[c];
       if (cur.period != prev.period) {
         emit(4 * c + 124 + floor_int(cur.period / 256.0));
         emit(cur.period & 255);
@@ -277,7 +279,7 @@ class ReferenceRun {
       }
       if (state_.key[c] != state_.key_previous[c]) emit(62 + 2 * c + state_.key[c]);
     }
-    for (int c = 1; c <= kConvertedChannels; ++c) {
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
       state_.previous[c] = state_.current[c];
       state_.key_previous[c] = state_.key[c];
     }
@@ -288,12 +290,12 @@ class ReferenceRun {
   size_t reads_made_ = 0;
   bool exhausted_ = false;
   std::vector<uint8_t> output_;
-  ConverterState state_{};
+  convert::ConverterState state_{};
 };
 
 }  // namespace
 
-std::vector<uint8_t> reference_convert(std::span<const uint8_t> log, ConverterState* final_state) {
+std::vector<uint8_t> reference_convert(std::span<const uint8_t> log, convert::ConverterState* final_state) {
   ReferenceRun run(log, std::numeric_limits<size_t>::max());
   run.run();
   if (final_state != nullptr) *final_state = run.state();

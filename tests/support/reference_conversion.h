@@ -14,7 +14,8 @@ namespace convrt::testing {
 /// byte-at-a-time procedure with real-valued quotients, meant as an oracle for
 /// the product's output. Returns the whole output (preamble included); when
 /// `final_state` is given it receives the state after the run.
-std::vector<uint8_t> reference_convert(std::span<const uint8_t> log, ConverterState* final_state = nullptr);
+std::vector<uint8_t> reference_convert(std::span<const uint8_t> log,
+                                       convert::ConverterState* final_state = nullptr);
 
 /// The bytes the reference produces (preamble included) before a read fails, once the first
 /// `readable` bytes of the log have been read (the read of byte index `readable` fails and ends the run;

@@ -19,7 +19,7 @@ Bytes set_channel1_frequency(int fnum, int block) {
 }
 
 TEST(Reference, CompleteRunGivesTheDocumentedBytesAndLeavesNineIdleFrames) {
-  ConverterState state;
+  convert::ConverterState state;
   EXPECT_EQ(reference_convert(complete_run_log(), &state), complete_run_output());
   EXPECT_EQ(state.idle_frames, 9);
   EXPECT_EQ(state.previous[1].period, 725);
@@ -78,7 +78,7 @@ TEST(Reference, SmoothingHoldsANearPeriodAndPassesAFarOne) {
   log.insert(log.end(), far.begin(), far.end());
   log.push_back(0);
 
-  ConverterState state;
+  convert::ConverterState state;
   const Bytes out = reference_convert(log, &state);
   // One unchanged frame before the record that carries only the new period.
   const Bytes tail = {33, 130, 730 - 512};
@@ -115,7 +115,7 @@ TEST(Reference, KeyOnWithoutFrameEndNeedsTheReadPastTheEnd) {
 }
 
 TEST(Reference, RateRegistersAreMaskedInPlaceExceptSlot12SecondDecay) {
-  ConverterState state;
+  convert::ConverterState state;
   reference_convert(Bytes{1, 0x5C, 0xFF, 1, 0x7C, 0xFF, 2, 0x6E, 0xFF, 2, 0x7E, 0xFF}, &state);
   EXPECT_EQ(state.bank0[0x5C], 0x1F);
   EXPECT_EQ(state.bank0[0x7C], 0xFF);

@@ -5,7 +5,7 @@
 
 #include "convrt/fatal_error.h"
 
-namespace convrt {
+namespace convrt::driver::posix {
 
 namespace {
 
@@ -53,4 +53,4 @@ void end_by_signal() {
   std::_Exit(128 + number);  // not reached: the default action ends the program
 }
 
-}  // namespace convrt
+}  // namespace convrt::driver::posix

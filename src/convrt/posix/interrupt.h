@@ -1,7 +1,7 @@
 #ifndef CONVRT_CONVRT_POSIX_INTERRUPT_H_
 #define CONVRT_CONVRT_POSIX_INTERRUPT_H_
 
-namespace convrt {
+namespace convrt::driver::posix {
 
 /// SIGINT, SIGTERM and SIGHUP only raise a flag, which the console and file
 /// layers test whenever a system call returns or is interrupted: a blocking
@@ -21,6 +21,6 @@ void check_interrupted();
 /// at a prompt).
 [[noreturn]] void end_by_signal();
 
-}  // namespace convrt
+}  // namespace convrt::driver::posix
 
 #endif  // CONVRT_CONVRT_POSIX_INTERRUPT_H_

@@ -12,7 +12,7 @@
 #include "convrt/line_editor.h"
 #include "convrt/posix/interrupt.h"
 
-namespace convrt {
+namespace convrt::driver::posix {
 
 namespace {
 
@@ -261,4 +261,4 @@ void PosixConsole::wait_key() {
   }
 }
 
-}  // namespace convrt
+}  // namespace convrt::driver::posix

@@ -6,7 +6,7 @@
 
 #include "convrt/console.h"
 
-namespace convrt {
+namespace convrt::driver::posix {
 
 /// The console on POSIX: standard output for the dialogue (line breaks CR LF
 /// when it is not a terminal), and for answers either the line editor in raw
@@ -45,6 +45,6 @@ class PosixConsole : public Console {
   size_t column_ = 0;  ///< Characters shown since the last line break.
 };
 
-}  // namespace convrt
+}  // namespace convrt::driver::posix
 
 #endif  // CONVRT_CONVRT_POSIX_POSIX_CONSOLE_H_

@@ -11,7 +11,7 @@
 #include "convrt/fatal_error.h"
 #include "convrt/posix/interrupt.h"
 
-namespace convrt {
+namespace convrt::driver::posix {
 
 namespace {
 
@@ -282,4 +282,4 @@ std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, cons
   return output;
 }
 
-}  // namespace convrt
+}  // namespace convrt::driver::posix

@@ -4,7 +4,7 @@
 #include "convrt/disk_interface.h"
 #include "convrt/posix/system_calls.h"
 
-namespace convrt {
+namespace convrt::driver::posix {
 
 /// The file layer on POSIX, mapping each failure to its message.
 class PosixDisk : public DiskInterface {
@@ -17,6 +17,6 @@ class PosixDisk : public DiskInterface {
   SystemCalls& calls_;
 };
 
-}  // namespace convrt
+}  // namespace convrt::driver::posix
 
 #endif  // CONVRT_CONVRT_POSIX_POSIX_DISK_H_

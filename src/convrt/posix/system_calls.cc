@@ -4,7 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace convrt {
+namespace convrt::driver::posix {
 
 ssize_t SystemCalls::read(int fd, void* data, size_t size) { return ::read(fd, data, size); }
 ssize_t SystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
@@ -25,4 +25,4 @@ SystemCalls& SystemCalls::real() {
   return calls;
 }
 
-}  // namespace convrt
+}  // namespace convrt::driver::posix

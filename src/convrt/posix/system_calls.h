@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-namespace convrt {
+namespace convrt::driver::posix {
 
 /// Every system call the file layer makes, behind one seam so that tests can
 /// make any one of them fail. Each returns what the system call returns and
@@ -31,6 +31,6 @@ struct SystemCalls {
   static SystemCalls& real();
 };
 
-}  // namespace convrt
+}  // namespace convrt::driver::posix
 
 #endif  // CONVRT_CONVRT_POSIX_SYSTEM_CALLS_H_

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "logs/vgm/vgm_commands.h"
 #include "format/gym_command_reader.h"
+#include "logs/vgm/vgm_commands.h"
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 namespace {
 constexpr int kYm2612 = 0x02;
@@ -256,10 +256,10 @@ void DacStreams::write(int id, StreamWrite& w) {
     if ((s.chip & kSecondChip) != 0) {
       ++second_chip_writes_;
     } else if (s.chip == kYm2612) {
-      w.bytes = {s.port == 0 ? kWritePort0 : kWritePort1, s.reg, value};
+      w.bytes = {s.port == 0 ? format::kWritePort0 : format::kWritePort1, s.reg, value};
       w.size = 3;
     } else if (s.chip == kPsg) {
-      w.bytes = {kWritePsg, value, 0};
+      w.bytes = {format::kWritePsg, value, 0};
       w.size = 2;
     } else {
       ++other_chip_writes_;
@@ -274,4 +274,4 @@ void DacStreams::write(int id, StreamWrite& w) {
   }
 }
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm

@@ -7,7 +7,7 @@
 
 #include "logs/vgm/sample_banks.h"
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 /// A write a stream makes: one GYM command, due at `time` (in samples).
 struct StreamWrite {
@@ -134,6 +134,6 @@ class DacStreams {
   uint64_t other_chip_writes_ = 0;
 };
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm
 
 #endif  // CONVRT_LOGS_VGM_DAC_STREAMS_H_

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "logs/vgm/vgm_commands.h"
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 namespace {
 
@@ -32,9 +33,9 @@ std::string utf8_of_utf16le(const uint8_t* bytes, size_t units) {
   constexpr uint32_t kReplacement = 0xFFFD;
   std::string out;
   for (size_t i = 0; i < units; ++i) {
-    const uint32_t unit = le16(bytes + 2 * i);
+    const uint32_t unit = base::le16(bytes + 2 * i);
     if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units) {
-      const uint32_t low = le16(bytes + 2 * (i + 1));
+      const uint32_t low = base::le16(bytes + 2 * (i + 1));
       if (low >= 0xDC00 && low < 0xE000) {
         put_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         ++i;
@@ -51,8 +52,8 @@ std::optional<Gd3Tags> Gd3Tags::parse_header(const uint8_t* bytes) {
     return std::nullopt;
   }
   Gd3Tags tags;
-  tags.version = le32(bytes + 4);
-  tags.length = le32(bytes + 8);
+  tags.version = base::le32(bytes + 4);
+  tags.length = base::le32(bytes + 8);
   return tags;
 }
 
@@ -61,7 +62,7 @@ void Gd3Tags::parse_texts(const std::vector<uint8_t>& bytes) {
   size_t from = 0;
   for (std::string& text : texts) {
     size_t to = from;
-    while (to < units && le16(bytes.data() + 2 * to) != 0) {
+    while (to < units && base::le16(bytes.data() + 2 * to) != 0) {
       ++to;
     }
     text = utf8_of_utf16le(bytes.data() + 2 * from, to - from);
@@ -72,4 +73,4 @@ void Gd3Tags::parse_texts(const std::vector<uint8_t>& bytes) {
   }
 }
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 /// The GD3 tag of a VGM: "Gd3 ", a version, a length, then eleven texts in
 /// UTF-16LE, each ended by a zero character. Held here in UTF-8, not yet
@@ -35,6 +35,6 @@ struct Gd3Tags {
 /// UTF-16LE to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf8_of_utf16le(const uint8_t* bytes, size_t units);
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm
 
 #endif  // CONVRT_LOGS_VGM_GD3_TAGS_H_

@@ -1,6 +1,9 @@
 #include "logs/vgm/sample_banks.h"
 
-namespace convrt::dump::vgm {
+#include "base/byte_reader.h"
+#include "base/little_endian.h"
+
+namespace convrt::logs::vgm {
 
 namespace {
 
@@ -46,27 +49,27 @@ void SampleBanks::take_back(int number) {
   --block_count_;
 }
 
-void SampleBanks::append(int number, uint64_t size, ByteReader& data, uint64_t at) {
+void SampleBanks::append(int number, uint64_t size, base::ByteReader& data, uint64_t at) {
   reserve(size, at);
   std::vector<uint8_t>& bank = banks_[number];
   const uint64_t start = bank.size();
   bank.resize(start + size);
-  read_bytes(data, bank.data() + start, size);
+  base::read_bytes(data, bank.data() + start, size);
   add_block(number, start);
 }
 
-void SampleBanks::append_compressed(int number, uint64_t size, ByteReader& data, uint64_t at) {
+void SampleBanks::append_compressed(int number, uint64_t size, base::ByteReader& data, uint64_t at) {
   if (size < kCompressionHeader) {
     throw unknown_compression("shorter than its 10-byte header", at);
   }
   uint8_t head[kCompressionHeader];
-  read_bytes(data, head, kCompressionHeader);
+  base::read_bytes(data, head, kCompressionHeader);
   const int type = head[0];
-  const uint32_t out_size = le32(head + 1);
+  const uint32_t out_size = base::le32(head + 1);
   const int bd = head[5];
   const int bc = head[6];
   const int sub_type = head[7];
-  const uint32_t added = le16(head + 8);
+  const uint32_t added = base::le16(head + 8);
   if (type > 1) {
     throw unknown_compression("type " + std::to_string(type), at);
   }
@@ -127,21 +130,21 @@ void SampleBanks::append_compressed(int number, uint64_t size, ByteReader& data,
       bank.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
   }
-  skip_bytes(data, left);
+  base::skip_bytes(data, left);
   bank.resize(start + out_size);  // a block holds its whole size, even when its bits run out
   add_block(number, start);
 }
 
-void SampleBanks::read_table(uint64_t size, ByteReader& data, uint64_t at) {
+void SampleBanks::read_table(uint64_t size, base::ByteReader& data, uint64_t at) {
   if (size < kTableHeader) {
     throw VgmError("a decompression table shorter than its 6-byte header", at);
   }
   uint8_t head[kTableHeader];
-  read_bytes(data, head, kTableHeader);
+  base::read_bytes(data, head, kTableHeader);
   const int type = head[0];
   const int sub_type = head[1];
   const int width = value_width(head[2]);
-  const uint32_t count = le16(head + 4);
+  const uint32_t count = base::le16(head + 4);
   const uint64_t needed = kTableHeader + uint64_t{count} * width;
   if (size < needed) {
     throw VgmError(
@@ -162,9 +165,9 @@ void SampleBanks::read_table(uint64_t size, ByteReader& data, uint64_t at) {
         value |= i < 4 ? byte << (8 * i) : 0;  // values are kept to 32 bits
       }
     }
-    skip_bytes(data, size - needed);
+    base::skip_bytes(data, size - needed);
   } else {
-    skip_bytes(data, size - kTableHeader);
+    base::skip_bytes(data, size - kTableHeader);
   }
   if (data.exhausted() || !(nbit || dpcm)) {
     return;  // a table cut off by the end is not used
@@ -173,4 +176,4 @@ void SampleBanks::read_table(uint64_t size, ByteReader& data, uint64_t at) {
   (nbit ? has_nbit_table_ : has_dpcm_table_) = true;
 }
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm

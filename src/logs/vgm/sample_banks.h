@@ -6,10 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "logs/vgm/vgm_commands.h"
+#include "base/byte_reader.h"
 #include "base/byte_source.h"
+#include "logs/vgm/vgm_commands.h"
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 /// One data block appended to a bank.
 struct Block {
@@ -30,11 +31,11 @@ class SampleBanks {
   // offset, for refusals.
 
   /// Appends a block of type 0x00 to 0x3F to bank `number`.
-  void append(int number, uint64_t size, ByteReader& data, uint64_t at);
+  void append(int number, uint64_t size, base::ByteReader& data, uint64_t at);
   /// Decompresses a block of type 0x40 to 0x7E into bank `number`.
-  void append_compressed(int number, uint64_t size, ByteReader& data, uint64_t at);
+  void append_compressed(int number, uint64_t size, base::ByteReader& data, uint64_t at);
   /// Reads a decompression table (type 0x7F).
-  void read_table(uint64_t size, ByteReader& data, uint64_t at);
+  void read_table(uint64_t size, base::ByteReader& data, uint64_t at);
 
   /// Takes back the last block appended, when its data turned out cut off.
   void take_back(int number);
@@ -54,6 +55,6 @@ class SampleBanks {
   bool has_dpcm_table_ = false;
 };
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm
 
 #endif  // CONVRT_LOGS_VGM_SAMPLE_BANKS_H_

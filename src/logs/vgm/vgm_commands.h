@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "files/file_source.h"
 #include "base/byte_source.h"
+#include "base/error.h"
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 inline constexpr uint64_t kSampleRate = 44100;       ///< The VGM clock: samples a second.
 inline constexpr uint64_t kSamplesPerFrame = 735;    ///< One GYM frame, 1/60 s.
@@ -21,10 +21,10 @@ inline constexpr uint32_t kLatestVersion = 0x171;    ///< The last version whose
 
 /// A log the VGM rules refuse; `offset` is where in the file, or
 /// `kNoOffset`.
-struct VgmError : DataError {
+struct VgmError : base::DataError {
   static constexpr uint64_t kNoOffset = UINT64_MAX;
   VgmError(const std::string& what, uint64_t at = kNoOffset)
-      : DataError(at == kNoOffset ? what : what + " at offset " + std::to_string(at)), offset(at) {}
+      : base::DataError(at == kNoOffset ? what : what + " at offset " + std::to_string(at)), offset(at) {}
   uint64_t offset;
 };
 
@@ -56,16 +56,16 @@ enum class Op : uint8_t {
 
 /// A command byte's meaning and its length in bytes, the command byte
 /// included (for 0x67, the length before its data).
-struct CommandKind {
+struct VgmCommandKind {
   Op op = Op::kUndefined;
   uint8_t length = 0;
 };
 
 /// The commands of one version: 0x40 to 0x4E grew a byte in 1.60.
-using CommandTable = std::array<CommandKind, 256>;
+using VgmCommandTable = std::array<VgmCommandKind, 256>;
 
-constexpr CommandTable make_command_table(bool from_1_60) {
-  CommandTable table{};
+constexpr VgmCommandTable make_vgm_command_table(bool from_1_60) {
+  VgmCommandTable table{};
   const auto set = [&](int first, int last, Op op, int length) {
     for (int code = first; code <= last; ++code) {
       table[code] = {op, static_cast<uint8_t>(length)};
@@ -103,39 +103,13 @@ constexpr CommandTable make_command_table(bool from_1_60) {
   return table;
 }
 
-inline constexpr CommandTable kCommandsBefore160 = make_command_table(false);
-inline constexpr CommandTable kCommandsFrom160 = make_command_table(true);
+inline constexpr VgmCommandTable kCommandsBefore160 = make_vgm_command_table(false);
+inline constexpr VgmCommandTable kCommandsFrom160 = make_vgm_command_table(true);
 
-inline const CommandTable& command_table(uint32_t version) {
+inline const VgmCommandTable& vgm_command_table(uint32_t version) {
   return version >= 0x160 ? kCommandsFrom160 : kCommandsBefore160;
 }
 
-inline uint32_t le32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-inline uint16_t le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-/// Copies the next `n` bytes of `reader` to `out`, a block at a time; past
-/// the end the reader is marked exhausted and the rest left as it was.
-inline void read_bytes(ByteReader& reader, uint8_t* out, uint64_t n) {
-  while (n > 0) {
-    if (reader.buffered() == 0 && (reader.peek(), reader.exhausted())) {
-      return;
-    }
-    const size_t part = static_cast<size_t>(std::min<uint64_t>(n, reader.buffered()));
-    if (out != nullptr) {
-      std::copy_n(reader.cursor(), part, out);
-      out += part;
-    }
-    reader.advance(part);
-    n -= part;
-  }
-}
-
-/// Passes over the next `n` bytes of `reader`.
-inline void skip_bytes(ByteReader& reader, uint64_t n) { read_bytes(reader, nullptr, n); }
-
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm
 
 #endif  // CONVRT_LOGS_VGM_VGM_COMMANDS_H_

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
+#include "base/little_endian.h"
 #include "logs/vgm/vgm_commands.h"
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 VgmHeader VgmHeader::parse(const std::vector<uint8_t>& bytes) {
   const auto field = [&](size_t at) -> uint32_t {
@@ -12,7 +13,7 @@ VgmHeader VgmHeader::parse(const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i) {
       value[i] = bytes[at + i];
     }
-    return le32(value);
+    return base::le32(value);
   };
   VgmHeader h;
   h.version = field(0x08);
@@ -49,4 +50,4 @@ std::string VgmHeader::version_text() const {
   return text;
 }
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 /// What a VGM header says, with every offset made absolute. The end of the
 /// commands is known only as far as the header tells it: the file's end,
@@ -32,6 +32,6 @@ struct VgmHeader {
   [[nodiscard]] std::string version_text() const;
 };
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm
 
 #endif  // CONVRT_LOGS_VGM_VGM_HEADER_H_

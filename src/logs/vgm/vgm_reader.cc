@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "format/ym2612.h"
+#include "base/byte_reader.h"
+#include "base/little_endian.h"
 #include "format/gym_command_reader.h"
+#include "format/ym2612.h"
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 namespace {
 
@@ -24,14 +26,14 @@ std::string counted(uint64_t n, const std::string& one, const std::string& many)
 
 }  // namespace
 
-VgmReader::VgmReader(LogStart& start, ByteSource& log, ReadOptions options)
+VgmReader::VgmReader(LogStart& start, base::ByteSource& log, ReadOptions options)
     : header_(VgmHeader::parse(start.head)),
       options_(std::move(options)),
-      commands_(command_table(header_.version)),
+      commands_(vgm_command_table(header_.version)),
       first_(std::move(start.head), log),
-      reader_(std::make_unique<ByteReader>(first_)),
+      reader_(std::make_unique<base::ByteReader>(first_)),
       end_(header_.data_end) {
-  skip_bytes(*reader_, header_.data_start);
+  base::skip_bytes(*reader_, header_.data_start);
   if (reader_->peek(), reader_->exhausted()) {
     throw VgmError("the VGM data offset " + std::to_string(header_.data_start) +
                    " lies at or past the end of the data (" + std::to_string(position()) + " bytes)");
@@ -75,7 +77,7 @@ void VgmReader::read_pass() {
       end_ = at;  // the file's end
       return;
     }
-    const CommandKind kind = commands_[code];
+    const VgmCommandKind kind = commands_[code];
     if (kind.op == Op::kUndefined) {
       throw VgmError("undefined command byte " + hex(code), at);
     }
@@ -95,18 +97,18 @@ void VgmReader::read_pass() {
         ++omitted_.second_chip;
         break;
       case Op::kPsg: {
-        const uint8_t gym[] = {kWritePsg, o[0]};
+        const uint8_t gym[] = {format::kWritePsg, o[0]};
         put(at, time_, gym, sizeof gym, -1);
         break;
       }
       case Op::kPort0:
       case Op::kPort1: {
-        const uint8_t gym[] = {kind.op == Op::kPort0 ? kWritePort0 : kWritePort1, o[0], o[1]};
+        const uint8_t gym[] = {kind.op == Op::kPort0 ? format::kWritePort0 : format::kWritePort1, o[0], o[1]};
         put(at, time_, gym, sizeof gym, -1);
         break;
       }
       case Op::kWait:
-        wait(at, le16(o));
+        wait(at, base::le16(o));
         break;
       case Op::kWaitNtsc:
         wait(at, 735);
@@ -128,7 +130,7 @@ void VgmReader::read_pass() {
       case Op::kBankWrite: {
         const std::vector<uint8_t>& bank = banks_.bank(0);
         if (bank_position_ < bank.size()) {
-          const uint8_t gym[] = {kWritePort0, kSampleRegister, bank[bank_position_]};
+          const uint8_t gym[] = {format::kWritePort0, format::kSampleRegister, bank[bank_position_]};
           put(at, time_, gym, sizeof gym, -1);
         }
         ++bank_position_;
@@ -136,7 +138,7 @@ void VgmReader::read_pass() {
         break;
       }
       case Op::kSeek:
-        bank_position_ = le32(o);
+        bank_position_ = base::le32(o);
         break;
       case Op::kStreamSetup:
         streams_.setup(o[0], o[1], o[2], o[3]);
@@ -145,16 +147,16 @@ void VgmReader::read_pass() {
         streams_.set_data(o[0], o[1], o[2], o[3]);
         break;
       case Op::kStreamRate:
-        streams_.set_rate(o[0], le32(o + 1), time_);
+        streams_.set_rate(o[0], base::le32(o + 1), time_);
         break;
       case Op::kStreamStart:
-        streams_.start(o[0], le32(o + 1), o[5], le32(o + 6), time_);
+        streams_.start(o[0], base::le32(o + 1), o[5], base::le32(o + 6), time_);
         break;
       case Op::kStreamStop:
         streams_.stop(o[0]);
         break;
       case Op::kStreamBlock:
-        if (!streams_.start_block(o[0], le16(o + 1), o[3], time_)) {
+        if (!streams_.start_block(o[0], base::le16(o + 1), o[3], time_)) {
           ++omitted_.missing_blocks;
         }
         break;
@@ -165,7 +167,7 @@ void VgmReader::read_pass() {
 
 bool VgmReader::take(uint64_t at, uint64_t length) {
   if (at + length <= end_) {
-    read_bytes(*reader_, operands_, length - 1);
+    base::read_bytes(*reader_, operands_, length - 1);
     if (!reader_->exhausted()) {
       return true;
     }
@@ -182,7 +184,7 @@ void VgmReader::cut(uint64_t at) {
 
 bool VgmReader::data_block(uint64_t at) {
   const int type = operands_[1];
-  const uint64_t size = le32(operands_ + 2) & 0x7FFFFFFF;
+  const uint64_t size = base::le32(operands_ + 2) & 0x7FFFFFFF;
   if (at + 7 + size > end_) {
     cut(at);
     return false;
@@ -200,7 +202,7 @@ bool VgmReader::data_block(uint64_t at) {
   } else if (fresh && type == 0x7F) {
     banks_.read_table(size, *reader_, at);
   } else {
-    skip_bytes(*reader_, size);
+    base::skip_bytes(*reader_, size);
   }
   if (reader_->exhausted()) {
     if (appended >= 0) {
@@ -227,7 +229,7 @@ void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t siz
 }
 
 void VgmReader::frame_ends_until(uint64_t at, uint64_t frames) {
-  const uint8_t frame_end = kFrameEnd;
+  const uint8_t frame_end = format::kFrameEnd;
   for (; frames_ < frames; ++frames_) {
     out_->command(at, &frame_end, 1, -1);
   }
@@ -237,7 +239,7 @@ bool VgmReader::reaches(uint64_t offset) {
   if (offset < position()) {
     return true;
   }
-  skip_bytes(*reader_, offset - position());
+  base::skip_bytes(*reader_, offset - position());
   return (reader_->peek(), !reader_->exhausted());
 }
 
@@ -245,11 +247,11 @@ void VgmReader::reopen_at(uint64_t offset) {
   if (!options_.reopen) {
     throw VgmError("this log cannot be read again for its loop");
   }
-  std::unique_ptr<ByteSource> again = std::make_unique<ReopenedLog>(options_.reopen());
-  reader_ = std::make_unique<ByteReader>(*again);
+  std::unique_ptr<base::ByteSource> again = std::make_unique<ReopenedLog>(options_.reopen());
+  reader_ = std::make_unique<base::ByteReader>(*again);
   again_ = std::move(again);
   base_ = 0;
-  skip_bytes(*reader_, offset);
+  base::skip_bytes(*reader_, offset);
 }
 
 std::optional<Gd3Tags> VgmReader::read_tags() {
@@ -257,13 +259,13 @@ std::optional<Gd3Tags> VgmReader::read_tags() {
   if (at == 0 || at < position()) {
     return std::nullopt;
   }
-  skip_bytes(*reader_, at - position());
+  base::skip_bytes(*reader_, at - position());
   uint8_t head[Gd3Tags::kHeaderSize] = {};
-  read_bytes(*reader_, head, sizeof head);
+  base::read_bytes(*reader_, head, sizeof head);
   std::optional<Gd3Tags> tags = reader_->exhausted() ? std::nullopt : Gd3Tags::parse_header(head);
   if (tags) {
     std::vector<uint8_t> texts(std::min(tags->length, kTagLimit));
-    read_bytes(*reader_, texts.data(), texts.size());
+    base::read_bytes(*reader_, texts.data(), texts.size());
     tags->parse_texts(texts);
   }
   return tags;
@@ -313,4 +315,4 @@ std::vector<std::string> VgmReader::warnings() const {
   return out;
 }
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_reader.h"
+#include "base/byte_source.h"
+#include "logs/log_start.h"
 #include "logs/vgm/dac_streams.h"
 #include "logs/vgm/gd3_tags.h"
-#include "logs/log_start.h"
 #include "logs/vgm/sample_banks.h"
 #include "logs/vgm/vgm_header.h"
-#include "base/byte_source.h"
 
-namespace convrt::dump::vgm {
+namespace convrt::logs::vgm {
 
 /// Where the GYM commands a VGM becomes go.
 class GymCommandSink {
@@ -31,7 +32,7 @@ class GymCommandSink {
 class VgmReader {
  public:
   /// `start` is what `read_log_start` read of `log`; it begins with "Vgm ".
-  VgmReader(LogStart& start, ByteSource& log, ReadOptions options = {});
+  VgmReader(LogStart& start, base::ByteSource& log, ReadOptions options = {});
   ~VgmReader();
   VgmReader(const VgmReader&) = delete;
   VgmReader& operator=(const VgmReader&) = delete;
@@ -79,10 +80,10 @@ class VgmReader {
 
   VgmHeader header_;
   ReadOptions options_;
-  const CommandTable& commands_;
+  const VgmCommandTable& commands_;
   ChainSource first_;
-  std::unique_ptr<ByteSource> again_;  ///< The log reopened for a loop.
-  std::unique_ptr<ByteReader> reader_;
+  std::unique_ptr<base::ByteSource> again_;  ///< The log reopened for a loop.
+  std::unique_ptr<base::ByteReader> reader_;
   uint64_t base_ = 0;      ///< The offset of the reader's first byte.
   uint64_t end_;           ///< The end of the commands, as far as it is known.
   uint64_t read_to_ = 0;   ///< The end of the furthest command read: blocks before it are not new.
@@ -97,6 +98,6 @@ class VgmReader {
   Omissions omitted_;
 };
 
-}  // namespace convrt::dump::vgm
+}  // namespace convrt::logs::vgm
 
 #endif  // CONVRT_LOGS_VGM_VGM_READER_H_

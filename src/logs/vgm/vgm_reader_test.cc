@@ -4,13 +4,14 @@
 
 #include <sstream>
 
+#include "base/error.h"
 #include "dump/log_listing.h"
 #include "logs/log_start.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
 #include "vgm_writer.h"
 
-namespace convrt {
+namespace convrt::logs::vgm {
 namespace {
 
 using testing::concat;
@@ -46,13 +47,13 @@ Converted convert(const std::vector<uint8_t>& file, int loops = 0) {
   Converted result;
   MemorySource source(file, 1000);  // small reads, as from a pipe
   MemorySink sink;
-  dump::ReadOptions options;
+  ReadOptions options;
   options.loops = loops;
   options.reopen = [&file] { return std::make_unique<MemorySource>(file, 777); };
   try {
-    result.warnings = dump::write_raw_log(source, sink, options);
+    result.warnings = write_raw_log(source, sink, options);
     result.gym = sink.bytes;
-  } catch (const dump::DumpError& error) {
+  } catch (const base::Error& error) {
     result.error = error.what();
   }
   return result;
@@ -335,9 +336,9 @@ TEST(Vgm, LoopsAndCutCommands) {
   // From a source that cannot be read again, --loops is refused.
   MemorySource source(file);
   MemorySink sink;
-  dump::ReadOptions options;
+  ReadOptions options;
   options.loops = 1;
-  EXPECT_THROW(dump::write_raw_log(source, sink, options), dump::DumpError);
+  EXPECT_THROW(write_raw_log(source, sink, options), base::Error);
 }
 
 TEST(Vgm, VgzMembersAndTrailingBytes) {
@@ -368,9 +369,9 @@ TEST(Vgm, Limits) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::logs::vgm
 
-namespace convrt {
+namespace convrt::logs::vgm {
 namespace {
 
 /// The test's own encoder: `codes` of `bc` bits each, from the top bit of
@@ -473,4 +474,4 @@ TEST(Vgm, CompressedBlocks) {
 }
 
 }  // namespace
-}  // namespace convrt
+}  // namespace convrt::logs::vgm
