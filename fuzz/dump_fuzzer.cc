@@ -13,7 +13,7 @@
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
-#include "logs/log_start.h"
+#include "logs/raw_log.h"
 #include "support/memory_stream.h"
 
 namespace {

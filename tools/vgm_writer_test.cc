@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "log_writer.h"
-#include "logs/log_start.h"
+#include "logs/raw_log.h"
 #include "support/memory_stream.h"
 
 namespace convrt {

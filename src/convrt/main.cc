@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/exit_status.h"
+#include "base/version.h"
 #include "convrt/conversion_driver.h"
 #include "convrt/posix/interrupt.h"
 #include "convrt/posix/posix_console.h"
@@ -39,7 +40,7 @@ int run(int argc, char** argv) {
       return base::kExitSuccess;
     }
     if (argc == 2 && argument == "--version") {
-      std::printf("convrt %s\n", CONVRT_VERSION);
+      std::printf("convrt %s\n", base::kVersion);
       return base::kExitSuccess;
     }
     std::fprintf(stderr, "convrt: unexpected argument '%s'\n\n%s", argv[1], kUsage);

@@ -5,21 +5,16 @@
 #include <optional>
 
 #include "base/byte_reader.h"
+#include "base/text_format.h"
 #include "files/safe_text.h"
 #include "format/gym_command_reader.h"
 #include "format/ym2612.h"
-#include "logs/log_start.h"
+#include "logs/opened_log.h"
 #include "logs/vgm/vgm_reader.h"
 
 namespace convrt::dump {
 
 namespace {
-
-std::string hex(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
 
 std::string slot_field(int group, int slot, int value) {
   switch (group) {
@@ -39,7 +34,7 @@ std::string slot_field(int group, int slot, int value) {
     case 0x80:
       return "sustain level " + std::to_string(value >> 4) + ", release rate " + std::to_string(value & 15);
     default:
-      return "SSG-EG " + hex(value & 15);
+      return "SSG-EG " + base::hex(value & 15);
   }
 }
 
@@ -59,33 +54,33 @@ std::string describe_write(int port, int reg, int value, const convert::Register
       return "key write selecting no channel";
     }
     return std::string(key->on ? "key on" : "key off") + " ch" + std::to_string(key->channel) +
-           (key->on ? " (slots " + hex(value >> 4) + ")" : "") +
+           (key->on ? " (slots " + base::hex(value >> 4) + ")" : "") +
            ((value & 7) == 3 ? " (field 3 acts as ch4)" : "");
   }
   if (reg < 0x30) {
     if (port == 0) {
       switch (reg) {
         case 0x22:
-          return "LFO " + hex(value);
+          return "LFO " + base::hex(value);
         case 0x24:
         case 0x25:
-          return "timer A " + hex(value);
+          return "timer A " + base::hex(value);
         case 0x26:
-          return "timer B " + hex(value);
+          return "timer B " + base::hex(value);
         case 0x27:
-          return "timers and ch3 mode " + hex(value);
+          return "timers and ch3 mode " + base::hex(value);
         case format::kSampleRegister:
-          return "sample " + hex(value);
+          return "sample " + base::hex(value);
         case 0x2B:
           return std::string("sample output ") + ((value & 0x80) != 0 ? "on" : "off");
         default:
           break;
       }
     }
-    return "register " + hex(reg) + " (unused)";
+    return "register " + base::hex(reg) + " (unused)";
   }
   if (k == 3) {
-    return "register " + hex(reg) + " (no channel)";
+    return "register " + base::hex(reg) + " (no channel)";
   }
   if (reg < 0xA0) {
     const int slot = reg & 0x0C;
@@ -102,16 +97,16 @@ std::string describe_write(int port, int reg, int value, const convert::Register
            unconverted;
   }
   if (reg >= 0xA8 && reg <= 0xAE) {
-    return "ch3 special-mode frequency " + hex(value) + " (not converted)";
+    return "ch3 special-mode frequency " + base::hex(value) + " (not converted)";
   }
   if (reg >= 0xB0 && reg <= 0xB2) {
     return ch + " algorithm " + std::to_string(value & 7) + ", feedback " + std::to_string((value >> 3) & 7) +
            unconverted;
   }
   if (reg >= 0xB4 && reg <= 0xB6) {
-    return ch + " panning and modulation sensitivity " + hex(value) + " (not converted)";
+    return ch + " panning and modulation sensitivity " + base::hex(value) + " (not converted)";
   }
-  return "register " + hex(reg) + " (unused)";
+  return "register " + base::hex(reg) + " (unused)";
 }
 
 CommandLines::CommandLines(std::ostream& out) : out_(out) {}
@@ -132,7 +127,7 @@ void CommandLines::command(uint64_t at, const uint8_t* bytes, size_t size, std::
     banks_[port][bytes[1]] = bytes[2];
   } else if (code == format::kWritePsg && size == 2) {
     std::snprintf(line, sizeof line, "@%-8llu 03 %02X     PSG %s (not converted)", offset, bytes[1],
-                  hex(bytes[1]).c_str());
+                  base::hex(bytes[1]).c_str());
     out_ << line;
   } else if (size == 1) {
     std::snprintf(line, sizeof line, "@%-8llu %02X        not a command, skipped", offset, code);
@@ -156,7 +151,8 @@ void CommandLines::end() {
 
 namespace {
 
-std::string duration(uint64_t samples) {
+/// A VGM header's time field: samples, seconds and the frames they span.
+std::string sample_time(uint64_t samples) {
   char text[96];
   std::snprintf(text, sizeof text, "%llu samples: %.2f s, %llu frames",
                 static_cast<unsigned long long>(samples),
@@ -176,14 +172,12 @@ class VgmLines : public logs::vgm::GymCommandSink {
   CommandLines lines;
 };
 
-std::vector<std::string> list_vgm(logs::LogStart& start, base::ByteSource& rest, bool inflated,
-                                  std::ostream& out) {
-  logs::vgm::VgmReader reader(start, rest);
+std::vector<std::string> list_vgm(logs::vgm::VgmReader& reader, bool inflated, std::ostream& out) {
   const logs::vgm::VgmHeader& h = reader.header();
   out << "header   VGM " << h.version_text() << ", commands from offset " << h.data_start
       << (inflated ? " (offsets in the inflated data)" : "") << "\n  YM2612     " << h.ym2612_clock
       << " Hz\n  PSG        " << h.psg_clock << " Hz\n  rate       " << h.rate << " Hz\n  total      "
-      << duration(h.total_samples) << "\n  loop       " << duration(h.loop_samples);
+      << sample_time(h.total_samples) << "\n  loop       " << sample_time(h.loop_samples);
   if (h.loop_start != 0) {
     out << ", from offset " << h.loop_start;
   }
@@ -196,9 +190,7 @@ std::vector<std::string> list_vgm(logs::LogStart& start, base::ByteSource& rest,
     out << "tags     none after the commands\n";
     return warnings;
   }
-  char version[16];
-  std::snprintf(version, sizeof version, "%X.%02X", tags->version >> 8, tags->version & 0xFF);
-  out << "tags     GD3 " << version << "\n";
+  out << "tags     GD3 " << base::bcd_version(tags->version) << "\n";
   for (size_t i = 0; i < logs::vgm::Gd3Tags::kTexts; ++i) {
     char name[24];
     std::snprintf(name, sizeof name, "  %-18s ", std::string(logs::vgm::Gd3Tags::kNames[i]).c_str());
@@ -211,17 +203,16 @@ std::vector<std::string> list_vgm(logs::LogStart& start, base::ByteSource& rest,
 }  // namespace
 
 std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out) {
-  logs::UnpackedLog unpacked(log);
-  logs::LogStart& start = unpacked.start();
-  if (start.kind == logs::LogStart::kVgm) {
-    return list_vgm(start, unpacked.rest(), unpacked.inflated(), out);
+  logs::OpenedLog opened(log);
+  if (logs::vgm::VgmReader* reader = opened.vgm()) {
+    return list_vgm(*reader, opened.inflated(), out);
   }
-  const bool gymx = start.kind == logs::LogStart::kGymx;
-  const bool packed = gymx && start.gymx->packed_size != 0;
+  const logs::GymxHeader* gymx = opened.gymx();
+  const bool packed = gymx != nullptr && gymx->packed_size != 0;
   // Offsets are in the file, or in the inflated commands of a packed log.
   uint64_t base = 0;
   if (gymx) {
-    const logs::GymxHeader& h = *start.gymx;
+    const logs::GymxHeader& h = *gymx;
     out << "header   GYMX, 428 bytes\n"
         << "  song       " << files::safe_text(h.song) << "\n  game       " << files::safe_text(h.game)
         << "\n  publisher  " << files::safe_text(h.publisher) << "\n  emulator   "
@@ -238,12 +229,11 @@ std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out) {
       base = logs::GymxHeader::kSize;
     }
   }
-  logs::GymCommandBytes source(start, unpacked.rest(), gymx ? logs::GymxHeader::kSize : 0);
-  base::ByteReader input(source);
+  base::ByteReader input(*opened.gym_commands());
   // After a GYMX header the commands begin at once; any other log is read
   // by the converter's header rule.
-  format::GymCommandReader commands(input,
-                                    gymx ? format::HeaderRule::kNone : format::HeaderRule::kSkipOnMark);
+  format::GymCommandReader commands(
+      input, gymx != nullptr ? format::HeaderRule::kNone : format::HeaderRule::kSkipOnMark);
   if (commands.header_skipped()) {
     out << "header   " << format::kHeaderSize << " bytes (the first byte is \"G\"), skipped\n";
   }

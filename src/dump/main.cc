@@ -17,13 +17,15 @@
 
 #include "base/error.h"
 #include "base/exit_status.h"
+#include "base/version.h"
+#include "dump/arguments.h"
 #include "dump/log_listing.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
 #include "files/result_file.h"
 #include "logs/inflate_source.h"
-#include "logs/log_start.h"
+#include "logs/raw_log.h"
 
 namespace convrt::dump {
 namespace {
@@ -98,53 +100,9 @@ int stream_view(const std::string& name, StreamView view) {
   return finish_output(base::kExitSuccess);
 }
 
-/// The command line: one mode at most, its operands, `--loops N`, and `--`
-/// ending the options (after it even `--help` is a name).
-struct DumpArguments {
-  std::string mode;  ///< Empty for the listing.
-  std::vector<std::string> operands;
-  std::optional<int> loops;
-};
-
-constexpr int kMostLoops = 255;
-
-std::optional<DumpArguments> parse(const std::vector<std::string>& args, std::string& error) {
-  static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
-                                                             "--raw-log", "--help",  "--version"};
-  DumpArguments line;
-  bool options = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && arg == "--loops") {
-      const std::string n = i + 1 < args.size() ? args[++i] : "";
-      if (line.loops || n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(n) > kMostLoops) {
-        error = line.loops ? "--loops given twice" : "--loops takes a number from 0 to 255";
-        return std::nullopt;
-      }
-      line.loops = std::stoi(n);
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      if (std::find(kModes.begin(), kModes.end(), arg) == kModes.end()) {
-        error = "unknown option " + arg;
-        return std::nullopt;
-      }
-      if (!line.mode.empty()) {
-        error = "one of " + line.mode + " and " + arg + " at a time";
-        return std::nullopt;
-      }
-      line.mode = arg;
-    } else {
-      line.operands.push_back(arg);
-    }
-  }
-  return line;
-}
-
 int run(const std::vector<std::string>& args) {
   std::string error;
-  const std::optional<DumpArguments> line = parse(args, error);
+  const std::optional<DumpArguments> line = parse_arguments(args, error);
   if (!line) {
     return usage_error(error);
   }
@@ -159,7 +117,7 @@ int run(const std::vector<std::string>& args) {
     if (mode == "--help") {
       std::fputs(kUsage, stdout);
     } else {
-      std::printf("convrt-dump %s\n", CONVRT_VERSION);
+      std::printf("convrt-dump %s\n", base::kVersion);
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }

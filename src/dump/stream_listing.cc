@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/text_format.h"
 #include "format/event_stream_reader.h"
 
 namespace convrt::dump {
@@ -24,22 +25,7 @@ OperandValues values_of(format::EventKind kind, int operand) {
   return values;
 }
 
-std::string duration(uint64_t frames) {
-  const uint64_t hundredths = frames * 100 / 60;
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
-                static_cast<unsigned long long>(hundredths / 100 % 60),
-                static_cast<unsigned long long>(hundredths % 100));
-  return text;
-}
-
 namespace {
-
-std::string hex_byte(int byte) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", byte);
-  return text;
-}
 
 std::string frame_run(uint64_t first, uint64_t last) {
   return first == last ? "frame " + std::to_string(first) + " unchanged"
@@ -52,13 +38,13 @@ void list_event(std::ostream& out, const format::StreamItem& item) {
       static_cast<int>(code.kind == format::EventKind::kPeriod ? format::period_code(code.channel, item.value)
                        : code.kind == format::EventKind::kKey  ? format::key_code(code.channel, item.value)
                                                                : format::value_code(code.kind, code.channel));
-  std::string bytes = hex_byte(code_byte);
+  std::string bytes = base::hex_byte(code_byte);
   std::string meaning;
   if (code.kind == format::EventKind::kKey) {
     meaning = item.value != 0 ? "key on" : "key off";
   } else {
     bytes += ' ';
-    bytes += hex_byte(item.operand);
+    bytes += base::hex_byte(item.operand);
     const std::string name(format::kEventNames[static_cast<int>(code.kind)]);
     switch (code.kind) {
       case format::EventKind::kPeriod:
@@ -126,7 +112,7 @@ StreamSummary read_stream(base::ByteSource& stream, std::ostream& out, StreamVie
         if (listing) {
           char line[64];
           std::snprintf(line, sizeof line, "@%-8zu %-6s frame %llu\n", item->offset,
-                        hex_byte(format::kFrameMarker + item->unchanged).c_str(),
+                        base::hex_byte(format::kFrameMarker + item->unchanged).c_str(),
                         static_cast<unsigned long long>(summary.frames));
           out << line;
         }
@@ -143,7 +129,7 @@ StreamSummary read_stream(base::ByteSource& stream, std::ostream& out, StreamVie
   summary.error = reader.error();
   summary.bytes = reader.offset();
   if (view == StreamView::kSummary && summary.error.empty()) {
-    out << "frames   " << summary.frames << " represented (" << duration(summary.frames)
+    out << "frames   " << summary.frames << " represented (" << base::duration(summary.frames)
         << " at 60 frames a second);\n"
         << "         unchanged frames at the end of a log are not stored, so a log may have more\n";
     out << "bytes    " << summary.bytes << "\n";

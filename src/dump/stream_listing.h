@@ -40,9 +40,6 @@ struct OperandValues {
 };
 OperandValues values_of(format::EventKind kind, int operand);
 
-/// "m:ss.cc" for a number of frames at 60 frames a second.
-std::string duration(uint64_t frames);
-
 }  // namespace convrt::dump
 
 #endif  // CONVRT_DUMP_STREAM_LISTING_H_

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/text_format.h"
 #include "convert/converter_state.h"
 #include "dump/stream_listing.h"
 #include "format/event_stream_reader.h"
@@ -225,7 +226,7 @@ void StreamPicture::write(uint64_t stream_frames, std::ostream& svg) {
          kLeft, y, kLeft + kPlotWidth, y, kLeft - 6, y + 4, period);
   }
   line(svg, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">time (%s in all)</text>\n",
-       kLeft + kPlotWidth / 2, kHeight - 10, duration(frames).c_str());
+       kLeft + kPlotWidth / 2, kHeight - 10, base::duration(frames).c_str());
   line(svg,
        "<text transform=\"translate(20 %.1f) rotate(-90)\" text-anchor=\"middle\">pitch: higher notes "
        "higher (period, a line an octave)</text>\n",

@@ -12,7 +12,9 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/path.h"
 #include "files/file_source.h"
+#include "files/signals.h"
 
 namespace convrt::files {
 
@@ -42,14 +44,6 @@ void watch_temporary(const std::string& path) {
 [[noreturn]] void fail(const std::string& out, const char* what) { throw base::Error(out + ": " + what); }
 [[noreturn]] void fail_errno(const std::string& out) { fail(out, std::strerror(errno)); }
 
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 /// `path` with its symbolic links followed, as far as they lead: to an
 /// existing file, or to the name a new one would have.
 std::string follow_links(const std::string& out) {
@@ -69,7 +63,7 @@ std::string follow_links(const std::string& out) {
       fail_errno(out);
     }
     const std::string link(text.data(), static_cast<size_t>(n));
-    path = link.starts_with('/') ? link : folder_of(path) + "/" + link;
+    path = link.starts_with('/') ? link : base::folder_of(path) + "/" + link;
   }
 }
 
@@ -123,7 +117,7 @@ ResultFile::ResultFile(const std::string& out) : out_(out) {
     ::umask(mask);
     mode_ = 0666 & ~mask;
     kind_ = Kind::kReplace;
-    make_temporary(folder_of(target_));
+    make_temporary(base::folder_of(target_));
     return;
   }
   if (S_ISDIR(info.st_mode)) {
@@ -145,7 +139,7 @@ ResultFile::ResultFile(const std::string& out) : out_(out) {
   group_ = info.st_gid;
   keep_owner_ = true;
   try {
-    make_temporary(folder_of(target_));
+    make_temporary(base::folder_of(target_));
   } catch (const base::Error&) {
     // A writable file in a folder where nothing can be made.
     kind_ = Kind::kInPlace;
@@ -250,13 +244,6 @@ void ResultFile::commit() {
   }
 }
 
-void install_result_cleanup() {
-  struct sigaction action {};
-  action.sa_handler = remove_temporary_and_die;
-  sigemptyset(&action.sa_mask);
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-    ::sigaction(number, &action, nullptr);
-  }
-}
+void install_result_cleanup() { on_stop_signals(remove_temporary_and_die); }
 
 }  // namespace convrt::files

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
+
 namespace convrt::logs {
 
 namespace {
@@ -12,11 +14,6 @@ std::string text_field(const std::vector<uint8_t>& bytes, size_t offset, size_t 
     text += static_cast<char>(bytes[i]);
   }
   return text;
-}
-
-uint32_t little_endian(const std::vector<uint8_t>& bytes, size_t offset) {
-  return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-         static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
 }
 
 }  // namespace
@@ -32,8 +29,8 @@ std::unique_ptr<GymxHeader> GymxHeader::parse(const std::vector<uint8_t>& bytes)
   header->emulator = text_field(bytes, 100, 32);
   header->dumper = text_field(bytes, 132, 32);
   header->comment = text_field(bytes, 164, 256);
-  header->loop_frame = little_endian(bytes, 420);
-  header->packed_size = little_endian(bytes, 424);
+  header->loop_frame = base::le32(bytes.data() + 420);
+  header->packed_size = base::le32(bytes.data() + 424);
   return header;
 }
 

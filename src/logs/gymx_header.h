@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "format/log_kind.h"
+
 namespace convrt::logs {
 
 /// The 428-byte header that many logs in circulation carry: "GYMX", five
 /// text fields of 32 bytes, a comment of 256, the loop frame and, when the
 /// commands after it are packed with zlib, their unpacked size.
 struct GymxHeader {
-  static constexpr size_t kSize = 428;
+  static constexpr size_t kSize = format::kGymxHeaderSize;
   std::string song;
   std::string game;
   std::string publisher;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "convrt/fatal_error.h"
+#include "files/signals.h"
 
 namespace convrt::driver::posix {
 
@@ -23,13 +24,7 @@ extern "C" void on_signal(int number) {
 }  // namespace
 
 void install_interrupt_handlers() {
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaction(number, &action, nullptr);
-  }
+  files::on_stop_signals(on_signal);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <vector>
 
+#include "base/path.h"
 #include "convrt/fatal_error.h"
 #include "convrt/posix/interrupt.h"
 
@@ -16,8 +17,7 @@ namespace convrt::driver::posix {
 namespace {
 
 bool folder_exists(SystemCalls& calls, const std::string& name) {
-  const size_t slash = name.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const std::string folder = base::folder_of(name);
   struct stat info {};
   return calls.stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

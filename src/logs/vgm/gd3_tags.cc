@@ -3,31 +3,10 @@
 #include <cstring>
 
 #include "base/little_endian.h"
+#include "base/utf8.h"
 #include "logs/vgm/vgm_commands.h"
 
 namespace convrt::logs::vgm {
-
-namespace {
-
-void put_utf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-}  // namespace
 
 std::string utf8_of_utf16le(const uint8_t* bytes, size_t units) {
   constexpr uint32_t kReplacement = 0xFFFD;
@@ -37,12 +16,12 @@ std::string utf8_of_utf16le(const uint8_t* bytes, size_t units) {
     if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units) {
       const uint32_t low = base::le16(bytes + 2 * (i + 1));
       if (low >= 0xDC00 && low < 0xE000) {
-        put_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        base::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }
     }
-    put_utf8(out, unit >= 0xD800 && unit < 0xE000 ? kReplacement : unit);
+    base::append_utf8(out, unit >= 0xD800 && unit < 0xE000 ? kReplacement : unit);
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/little_endian.h"
+#include "base/text_format.h"
 #include "logs/vgm/vgm_commands.h"
 
 namespace convrt::logs::vgm {
@@ -44,10 +45,6 @@ VgmHeader VgmHeader::parse(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-std::string VgmHeader::version_text() const {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X.%02X", version >> 8, version & 0xFF);
-  return text;
-}
+std::string VgmHeader::version_text() const { return base::bcd_version(version); }
 
 }  // namespace convrt::logs::vgm

@@ -5,20 +5,16 @@
 
 #include "base/byte_reader.h"
 #include "base/little_endian.h"
+#include "base/text_format.h"
 #include "format/gym_command_reader.h"
 #include "format/ym2612.h"
+#include "logs/unpacked_log.h"
 
 namespace convrt::logs::vgm {
 
 namespace {
 
 constexpr uint32_t kTagLimit = 1U << 20;  // bytes of tag texts read; the rest is left unread
-
-std::string hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%02llX", static_cast<unsigned long long>(value));
-  return text;
-}
 
 std::string counted(uint64_t n, const std::string& one, const std::string& many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -79,7 +75,7 @@ void VgmReader::read_pass() {
     }
     const VgmCommandKind kind = commands_[code];
     if (kind.op == Op::kUndefined) {
-      throw VgmError("undefined command byte " + hex(code), at);
+      throw VgmError("undefined command byte " + base::hex(code), at);
     }
     if (!take(at, kind.length)) {
       return;

@@ -9,7 +9,9 @@
 
 #include "base/byte_reader.h"
 #include "base/byte_source.h"
+#include "logs/chain_source.h"
 #include "logs/log_start.h"
+#include "logs/read_options.h"
 #include "logs/vgm/dac_streams.h"
 #include "logs/vgm/gd3_tags.h"
 #include "logs/vgm/sample_banks.h"

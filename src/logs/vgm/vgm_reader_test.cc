@@ -6,7 +6,7 @@
 
 #include "base/error.h"
 #include "dump/log_listing.h"
-#include "logs/log_start.h"
+#include "logs/raw_log.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
 #include "vgm_writer.h"

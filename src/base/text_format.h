@@ -1,0 +1,48 @@
+#ifndef CONVRT_BASE_TEXT_FORMAT_H_
+#define CONVRT_BASE_TEXT_FORMAT_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace convrt::base {
+
+/// Two upper-case hexadecimal digits: "0A".
+inline std::string hex_byte(int byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
+  return text;
+}
+
+/// A value in hexadecimal with at least two digits: "0x0A", "0x1F4".
+inline std::string hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%02llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+/// A version held as binary-coded decimal, major above the low byte:
+/// 0x171 is "1.71".
+inline std::string bcd_version(uint32_t version) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X.%02X", version >> 8, version & 0xFF);
+  return text;
+}
+
+inline constexpr uint64_t kFramesPerSecond = 60;
+
+/// The time `frames` of 1/60 s take, as minutes, seconds and hundredths,
+/// rounded down: "1:05.50".
+inline std::string duration(uint64_t frames) {
+  const uint64_t hundredths =
+      frames / kFramesPerSecond * 100 + frames % kFramesPerSecond * 100 / kFramesPerSecond;
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
+                static_cast<unsigned long long>(hundredths / 100 % 60),
+                static_cast<unsigned long long>(hundredths % 100));
+  return text;
+}
+
+}  // namespace convrt::base
+
+#endif  // CONVRT_BASE_TEXT_FORMAT_H_

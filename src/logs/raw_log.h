@@ -1,0 +1,21 @@
+#ifndef CONVRT_LOGS_RAW_LOG_H_
+#define CONVRT_LOGS_RAW_LOG_H_
+
+#include <string>
+#include <vector>
+
+#include "base/byte_source.h"
+#include "logs/read_options.h"
+
+namespace convrt::logs {
+
+/// Writes the commands of a log alone, for the converter: a "GYMX" header
+/// dropped and packed commands inflated; a VGM turned into GYM commands; any
+/// other log copied unchanged. Gzip data are inflated first. Streams in
+/// blocks. Returns the warnings of a VGM, each once with its count.
+std::vector<std::string> write_raw_log(base::ByteSource& log, base::ByteSink& out,
+                                       const ReadOptions& options = {});
+
+}  // namespace convrt::logs
+
+#endif  // CONVRT_LOGS_RAW_LOG_H_
