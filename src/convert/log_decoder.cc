@@ -1,5 +1,6 @@
 #include "convert/log_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -262,11 +263,8 @@ class Decoder {
   std::array<int16_t*, 2> banks_;
 };
 
-}  // namespace
-
-void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output) {
-  Decoder decoder(state, output);
-  format::GymCommandReader commands(input);
+/// Every command of `commands`, to the end of the log.
+void decode_all(Decoder& decoder, format::GymCommandReader& commands) {
   format::GymCommand command;
   for (;;) {
     commands.walk_buffered(
@@ -276,6 +274,83 @@ void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::By
     }
     decoder.take(command);
   }
+}
+
+/// The bytes of a block, read once.
+class BlockSource : public base::ByteSource {
+ public:
+  BlockSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  size_t read(uint8_t* data, size_t capacity) override {
+    const size_t n = std::min(capacity, size_);
+    std::copy_n(data_, n, data);
+    data_ += n;
+    size_ -= n;
+    return n;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+}  // namespace
+
+void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output) {
+  Decoder decoder(state, output);
+  format::GymCommandReader commands(input);
+  decode_all(decoder, commands);
+}
+
+struct LogFeed::Walker {
+  Walker(ConverterState& state, base::ByteWriter& output) : decoder(state, output) {}
+  Decoder decoder;
+};
+
+LogFeed::LogFeed(ConverterState& state, base::ByteWriter& output)
+    : walker_(std::make_unique<Walker>(state, output)),
+      pending_(std::make_unique<uint8_t[]>(base::kBlockSize)) {}
+
+LogFeed::~LogFeed() = default;
+
+void LogFeed::write(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const size_t n = std::min(size, base::kBlockSize - size_);
+    std::copy_n(data, n, pending_.get() + size_);
+    size_ += n;
+    data += n;
+    size -= n;
+    if (size_ == base::kBlockSize) {
+      walk_block();
+    }
+  }
+}
+
+void LogFeed::walk_block() {
+  const uint8_t* start = pending_.get();
+  if (!started_) {
+    // A full block holds the whole header, if any.
+    started_ = true;
+    if (start[0] == format::kHeaderMark) {
+      start += format::kHeaderSize;
+    }
+  }
+  // Only whole commands: the last two bytes may start one the next block ends.
+  const uint8_t* const end = pending_.get() + size_;
+  const uint8_t* const next = walker_->decoder.walk(start, end - 2);
+  size_ = static_cast<size_t>(end - next);
+  std::copy(next, end, pending_.get());
+}
+
+void LogFeed::finish() {
+  // The last bytes go through the reader, which holds the end rule (and the
+  // header rule for a log shorter than a block).
+  BlockSource rest(pending_.get(), size_);
+  size_ = 0;
+  base::ByteReader reader(rest);
+  format::GymCommandReader commands(reader,
+                                    started_ ? format::HeaderRule::kNone : format::HeaderRule::kSkipOnMark);
+  started_ = true;
+  decode_all(walker_->decoder, commands);
 }
 
 }  // namespace convrt::convert
