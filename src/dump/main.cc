@@ -1,7 +1,5 @@
 // convrt-dump: read, check and picture what a conversion produced, and look
 // inside the register logs it reads.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -78,12 +76,6 @@ void named(const files::FileSource& source, Read&& read) {
   }
 }
 
-/// Whether `name` is a file that can be read again from its start.
-bool rereadable(const std::string& name) {
-  struct stat status {};
-  return name != "-" && stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 int stream_view(const std::string& name, StreamView view) {
   files::FileSource source(name);
   const StreamSummary summary = read_stream(source, std::cout, view);
@@ -129,7 +121,7 @@ int run(const std::vector<std::string>& args) {
     const std::string& in = mode == "--svg" ? operands[1] : operands[0];
     const std::string& out = mode == "--svg" ? operands[0] : operands[1];
     // Refused before the open, which would wait for a FIFO's writer.
-    if (loops > 0 && !rereadable(in)) {
+    if (loops > 0 && !files::rereadable(in)) {
       throw base::Error(files::FileSource::name_of(in) +
                         ": --loops reads the log again from its loop point, which a pipe cannot give");
     }

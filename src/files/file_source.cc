@@ -1,5 +1,7 @@
 #include "files/file_source.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -28,6 +30,11 @@ size_t FileSource::read(uint8_t* data, size_t capacity) {
     throw base::Error(failure(name_));
   }
   return n;
+}
+
+bool rereadable(const std::string& name) {
+  struct stat status {};
+  return name != "-" && ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 FileSink::FileSink(const std::string& name) : name_(name), file_(std::fopen(name.c_str(), "wb")) {

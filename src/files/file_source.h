@@ -28,6 +28,10 @@ class FileSource : public base::ByteSource {
   std::FILE* file_;
 };
 
+/// Whether `name` is a file that can be read again from its start: not
+/// standard input, a pipe or a device.
+bool rereadable(const std::string& name);
+
 /// A file written in blocks.
 class FileSink : public base::ByteSink {
  public:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -20,24 +21,51 @@ namespace convrt::files {
 
 namespace {
 
-/// The temporary file to remove should a signal end the program: the only
-/// state a signal handler may reach.
-std::array<char, PATH_MAX + 1> g_temporary{};
-volatile std::sig_atomic_t g_has_temporary = 0;
+/// The temporary files to remove should a signal end the program: the only
+/// state a signal handler may reach. A slot is claimed by one result at a
+/// time (results may be made on several threads) and read by the handler
+/// only while it is marked full.
+struct TemporarySlot {
+  std::array<char, PATH_MAX + 1> path{};
+  std::atomic<int> state{0};  ///< kFree, kClaimed (being filled) or kFull.
+};
+constexpr int kFree = 0;
+constexpr int kClaimed = 1;
+constexpr int kFull = 2;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
+std::array<TemporarySlot, kMostResults> g_temporaries;
 
 extern "C" void remove_temporary_and_die(int number) {
-  if (g_has_temporary != 0) {
-    ::unlink(g_temporary.data());
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.state.load() == kFull) {
+      ::unlink(slot.path.data());
+    }
   }
   std::signal(number, SIG_DFL);
   std::raise(number);
 }
 
-void watch_temporary(const std::string& path) {
-  g_has_temporary = 0;
-  if (path.size() < g_temporary.size()) {
-    std::memcpy(g_temporary.data(), path.c_str(), path.size() + 1);
-    g_has_temporary = 1;
+/// Claims a slot for `path`; -1 when the path is too long or every slot is
+/// taken.
+int watch_temporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) {
+    return -1;
+  }
+  for (size_t i = 0; i < g_temporaries.size(); ++i) {
+    TemporarySlot& slot = g_temporaries[i];
+    int expected = kFree;
+    if (slot.state.compare_exchange_strong(expected, kClaimed)) {
+      std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
+      slot.state.store(kFull);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void unwatch_temporary(int slot) {
+  if (slot >= 0) {
+    g_temporaries[static_cast<size_t>(slot)].state.store(kFree);
   }
 }
 
@@ -158,7 +186,8 @@ void ResultFile::make_temporary(const std::string& folder) {
     fail_errno(kind_ == Kind::kReplace ? out_ : pattern);
   }
   temporary_ = pattern;
-  watch_temporary(temporary_);
+  unwatch_temporary(slot_);
+  slot_ = watch_temporary(temporary_);
 }
 
 ResultFile::~ResultFile() {
@@ -168,7 +197,7 @@ ResultFile::~ResultFile() {
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
   }
-  g_has_temporary = 0;
+  unwatch_temporary(slot_);
 }
 
 void ResultFile::copy_to(int fd) const {
@@ -238,7 +267,8 @@ void ResultFile::commit() {
         fail_errno(out_);
       }
       temporary_.clear();
-      g_has_temporary = 0;
+      unwatch_temporary(slot_);
+      slot_ = -1;
       return;
     }
   }

@@ -3,9 +3,14 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 namespace convrt::files {
+
+/// How many results may be in the making at once, each of whose temporary
+/// files a stop signal removes.
+inline constexpr size_t kMostResults = 256;
 
 /// Puts a result in the place of OUT the way careful tools do. The result is
 /// first made in full in a temporary file (beside a regular OUT, so that it
@@ -21,7 +26,8 @@ namespace convrt::files {
 ///   place;
 /// - a symbolic link: followed, its target written as above, the link kept.
 /// The temporary file is removed on every way out, and by SIGINT, SIGTERM and
-/// SIGHUP, after which the program dies by the signal.
+/// SIGHUP, after which the program dies by the signal. Up to `kMostResults`
+/// results may be made at once, on as many threads.
 class ResultFile {
  public:
   /// Examines OUT and makes the temporary file; throws `base::Error` for an OUT
@@ -53,6 +59,7 @@ class ResultFile {
   bool keep_owner_ = false;
   std::string temporary_;
   int temporary_fd_ = -1;
+  int slot_ = -1;  ///< Where a signal handler finds the temporary file.
 };
 
 /// Removes the temporary file of the result being made when SIGINT, SIGTERM or
