@@ -126,6 +126,8 @@ void PosixConsole::write(std::string_view text) {
 
 void PosixConsole::new_line() { write(output_tty_ ? "\n" : "\r\n"); }
 
+void PosixConsole::note(std::string_view text) { show(2, std::string(text) + (output_tty_ ? "\n" : "\r\n")); }
+
 int PosixConsole::read_byte(int timeout_ms) {
   if (timeout_ms >= 0) {
     struct pollfd ready {
