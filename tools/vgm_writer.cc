@@ -215,4 +215,28 @@ std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
+std::vector<uint8_t> gymx_header(uint32_t packed_size) {
+  std::vector<uint8_t> header(428, 0);
+  const auto put = [&](size_t at, const std::string& text) {
+    std::copy(text.begin(), text.end(), header.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  put(0, "GYMX");
+  put(4, "Green Hill");
+  put(36, "A Game");
+  put(68, "A Publisher");
+  put(164, "made in a test");
+  for (int i = 0; i < 4; ++i) {
+    header[424 + static_cast<size_t>(i)] = static_cast<uint8_t>(packed_size >> (8 * i));
+  }
+  return header;
+}
+
+std::vector<uint8_t> zlib_packed(const std::vector<uint8_t>& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::vector<uint8_t> out(size);
+  compress(out.data(), &size, bytes.data(), bytes.size());
+  out.resize(size);
+  return out;
+}
+
 }  // namespace convrt::tools

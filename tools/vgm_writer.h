@@ -60,6 +60,13 @@ std::vector<uint8_t> example_tune_vgm();
 /// The bytes of a gzip file holding `bytes`.
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes);
 
+/// A GYMX header with a title, a game and a publisher; `packed_size` is the
+/// size the commands after it inflate to, or 0 for commands not packed.
+std::vector<uint8_t> gymx_header(uint32_t packed_size);
+
+/// `bytes` packed with zlib, as a GYMX log packs its commands.
+std::vector<uint8_t> zlib_packed(const std::vector<uint8_t>& bytes);
+
 }  // namespace convrt::tools
 
 #endif  // CONVRT_TOOLS_VGM_WRITER_H_

@@ -14,10 +14,11 @@ size_t HeadKeepingSource::read(uint8_t* data, size_t capacity) {
 }
 
 std::string shell_quoted(const std::string& name) {
-  const bool plain = !name.empty() && name.front() != '-' && std::all_of(name.begin(), name.end(), [](char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-           std::string_view("_./-+@%").find(ch) != std::string_view::npos;
-  });
+  const bool plain =
+      !name.empty() && name.front() != '-' && std::all_of(name.begin(), name.end(), [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+               std::string_view("_./-+@%").find(ch) != std::string_view::npos;
+      });
   if (plain) {
     return name;
   }
