@@ -3,8 +3,11 @@
 // then the dialogue) and against the reference conversion.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -450,6 +453,111 @@ TEST_F(BatchTest, ASignalRemovesUnfinishedOutputs) {
     fs::remove(dir / "stalled.gym");
     fs::remove(dir / "first.bin");
   }
+}
+
+/// convrt-batch with its standard error on a new pseudo-terminal (and its
+/// standard output on /dev/null).
+class TerminalRun {
+ public:
+  TerminalRun(const std::string& folder, const std::vector<std::string>& args) {
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (::chdir(folder.c_str()) != 0 || null < 0 || ::dup2(null, 1) < 0) {
+        ::_exit(125);
+      }
+      std::vector<char*> argv = {const_cast<char*>(CONVRT_BATCH_BINARY)};
+      for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      }
+      argv.push_back(nullptr);
+      ::execv(CONVRT_BATCH_BINARY, argv.data());
+      ::_exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(master_);
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  /// Reads the terminal until `text` has appeared; false at its end.
+  bool wait_for(const std::string& text) {
+    while (screen.find(text) == std::string::npos) {
+      if (!read_some()) {
+        return false;
+      }
+    }
+    return true;
+  }
+  /// Reads the terminal to its end and returns the exit status.
+  int finish() {
+    while (read_some()) {
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string screen;
+
+ private:
+  bool read_some() {
+    // A guard against a hang, not a wait: the states above come much sooner.
+    constexpr int kGiveUpMs = 60000;
+    struct pollfd ready {
+      master_, POLLIN, 0
+    };
+    if (::poll(&ready, 1, kGiveUpMs) <= 0) {
+      return false;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) {
+      return false;  // EIO once the program and its terminal are gone
+    }
+    screen.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+// Two batches stall on a FIFO each, one writing its messages to a pipe, one
+// to a terminal. Once the terminal shows the progress line, the piped batch
+// has run at least as long (it stalled first) and must not have written one.
+TEST_F(BatchTest, TheProgressLineOnlyOnATerminal) {
+  const Bytes tune = tools::example_tune();
+  write_file(dir / "good.gym", tune);
+  StallingFifo piped_fifo(dir / "piped.gym");
+  StallingFifo shown_fifo(dir / "shown.gym");
+  std::string screen;
+  int shown_status = -1;
+  const testing::Run piped =
+      batch(dir.path(), {"-j", "1", "-d", "piped", "good.gym", "piped.gym"}, "", [&](int pid) {
+        while (!exists(dir / "piped/good.bin") || !making_result(dir / "piped") || !all_asleep(pid)) {
+          std::this_thread::yield();
+        }
+        TerminalRun shown(dir.path(), {"-j", "1", "-d", "shown", "good.gym", "shown.gym"});
+        EXPECT_TRUE(shown.wait_for("convrt-batch: 1 of 2 done: shown.gym")) << shown.screen;
+        shown_fifo.release(tune);
+        piped_fifo.release(tune);
+        shown_status = shown.finish();
+        screen = shown.screen;
+      });
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "convrt-batch: 2 converted, 0 passed over, 0 failed\n");
+  EXPECT_EQ(shown_status, 0) << screen;
+  EXPECT_TRUE(screen.starts_with("\r\x1B[Kconvrt-batch: 1 of 2 done: shown.gym")) << screen;
+  EXPECT_TRUE(screen.ends_with("\r\x1B[Kconvrt-batch: 2 converted, 0 passed over, 0 failed\r\n")) << screen;
+  EXPECT_EQ(read_file(dir / "shown/shown.bin"), testing::reference_convert(tune));
+  EXPECT_EQ(read_file(dir / "piped/piped.bin"), testing::reference_convert(tune));
 }
 
 }  // namespace
