@@ -13,9 +13,10 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds only the converter, so the first prompt comes quickly.
+# Builds the programs without the tests (the converter alone without zlib),
+# then starts the converter.
 run: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target convrt
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	$(BUILD)/convrt
 
 test: build
