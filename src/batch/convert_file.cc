@@ -133,7 +133,7 @@ Converted convert(const Job& job, const Settings& settings) {
       throw base::DataError(folder.string() + ": " + fault.message());
     }
   }
-  const files::OutputLock lock(job.output);
+  std::optional<files::OutputLock> lock(std::in_place, job.output);
   files::ResultFile result(job.output);
   files::FileSink sink(result.temporary_path());
   CountingSource counted_in(file);
@@ -150,6 +150,10 @@ Converted convert(const Job& job, const Settings& settings) {
   done.bytes_out = counted_out.count();
   if (settings.verbose) {
     done.frames = frames_represented(result.temporary_path());
+  }
+  if (!lock->held()) {
+    // A file made meanwhile, by the dialogue say, is not replaced under it.
+    lock.emplace(job.output);
   }
   result.commit();
   return done;

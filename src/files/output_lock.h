@@ -19,6 +19,9 @@ class OutputLock {
   OutputLock(const OutputLock&) = delete;
   OutputLock& operator=(const OutputLock&) = delete;
 
+  /// Whether a file was there to lock.
+  [[nodiscard]] bool held() const { return fd_ >= 0; }
+
  private:
   int fd_ = -1;
 };

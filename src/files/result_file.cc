@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,6 +119,31 @@ int named_descriptor(const std::string& out) {
   return fd;
 }
 
+/// The process's umask, read without changing it where the system can tell
+/// it: changing it for a moment would give the files and folders that other
+/// threads make meanwhile the wrong mode.
+mode_t process_umask() {
+  static const mode_t mask = [] {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned value = 0;
+    bool found = false;
+    if (status != nullptr) {
+      std::array<char, 256> line{};
+      while (!found && std::fgets(line.data(), static_cast<int>(line.size()), status) != nullptr) {
+        found = std::sscanf(line.data(), "Umask: %o", &value) == 1;
+      }
+      std::fclose(status);
+    }
+    if (found) {
+      return static_cast<mode_t>(value);
+    }
+    const mode_t old = ::umask(0);
+    ::umask(old);
+    return old;
+  }();
+  return mask;
+}
+
 std::string temporary_folder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
@@ -141,9 +167,7 @@ ResultFile::ResultFile(const std::string& out) : out_(out) {
     if (errno != ENOENT) {
       fail_errno(out);
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_ = 0666 & ~mask;
+    mode_ = 0666 & ~process_umask();
     kind_ = Kind::kReplace;
     make_temporary(base::folder_of(target_));
     return;
