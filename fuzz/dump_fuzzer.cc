@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::ostream out(&text);
       out.exceptions(std::ios::badbit);  // the cap ends the listing at once
       convrt::dump::list_log(source, out);
-    } catch (const base::Error&) {
+    } catch (const convrt::base::Error&) {
     } catch (const OutputCapReached&) {
     }
     try {
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (one_pass.bytes != two_steps.bytes) {
         __builtin_trap();
       }
-    } catch (const base::Error&) {
+    } catch (const convrt::base::Error&) {
     } catch (const OutputCapReached&) {
     }
   }

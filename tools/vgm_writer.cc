@@ -201,6 +201,17 @@ std::vector<uint8_t> example_tune_vgm() {
   return vgm.bytes();
 }
 
+std::vector<uint8_t> looping_vgm() {
+  VgmWriter writer;
+  writer.commands().reserve(16);  // GCC 12 takes a first insertion into an empty vector here for an overflow
+  writer.write(0, 0x28, 0xF0);
+  writer.mark_loop();
+  writer.wait(735);
+  writer.write(0, 0x28, 0x00);
+  writer.end();
+  return writer.bytes();
+}
+
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes) {
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);

@@ -57,6 +57,9 @@ class VgmWriter {
 /// from a data block every half second.
 std::vector<uint8_t> example_tune_vgm();
 
+/// A VGM of a key on, then after a loop point a frame and a key off.
+std::vector<uint8_t> looping_vgm();
+
 /// The bytes of a gzip file holding `bytes`.
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes);
 

@@ -62,17 +62,6 @@ Bytes gym_header() {
   return header;
 }
 
-/// The example tune's VGM with a loop point before its last wait.
-Bytes looping_vgm() {
-  tools::VgmWriter writer;
-  writer.write(0, 0x28, 0xF0);
-  writer.mark_loop();
-  writer.wait(735);
-  writer.write(0, 0x28, 0x00);
-  writer.end();
-  return writer.bytes();
-}
-
 /// Every kind of log, by a name that says nothing of its kind.
 struct Log {
   const char* name;
@@ -289,7 +278,7 @@ TEST_F(BatchTest, UsageErrors) {
 TEST_F(BatchTest, KeepingExistingOutputsAndLoops) {
   write_file(dir / "a.gym", tools::example_tune());
   write_file(dir / "a.bin", hex("01"));
-  write_file(dir / "song.vgm", looping_vgm());
+  write_file(dir / "song.vgm", tools::looping_vgm());
   const testing::Run kept = batch(dir.path(), {"-n", "-v", "a.gym", "song.vgm"});
   EXPECT_EQ(kept.status, 0) << kept.err;
   EXPECT_EQ(read_file(dir / "a.bin"), hex("01"));
@@ -303,7 +292,7 @@ TEST_F(BatchTest, KeepingExistingOutputsAndLoops) {
   EXPECT_EQ(looped.err, "");
   EXPECT_EQ(read_file(dir / "looped.bin"), two_steps(dir.path(), "song.vgm", {"--loops", "40"}));
   EXPECT_NE(read_file(dir / "looped.bin"), read_file(dir / "song.bin"));
-  const Bytes vgm = looping_vgm();
+  const Bytes vgm = tools::looping_vgm();
   const testing::Run piped =
       batch(dir.path(), {"--loops", "1", "-o", "piped.bin", "-"}, std::string(vgm.begin(), vgm.end()));
   EXPECT_EQ(piped.status, 1);
@@ -367,7 +356,7 @@ TEST_F(BatchTest, OneJobOrEightWriteTheSameBytesAndMessages) {
     write_file(dir / (name + (i % 2 == 0 ? ".gym" : ".vgz")), i % 2 == 0 ? log : tools::gzipped(log));
   }
   write_file(dir / "logs/sub/broken.vgz", hex("1F 8B 08 00 01 02"));
-  write_file(dir / "logs/warned.vgm", looping_vgm());
+  write_file(dir / "logs/warned.vgm", tools::looping_vgm());
   const testing::Run one = batch(dir.path(), {"-j", "1", "-r", "-d", "one", "logs"});
   const testing::Run eight = batch(dir.path(), {"-j", "8", "-r", "-d", "eight", "logs"});
   EXPECT_EQ(one.status, 1);
