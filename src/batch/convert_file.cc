@@ -53,17 +53,18 @@ class CountingSink : public base::ByteSink {
   uint64_t count_ = 0;
 };
 
-/// The file a name stands for, by device and inode; nullopt for none.
+/// The regular file a name stands for, by device and inode; nullopt for none
+/// (a pipe or a device is no file to overwrite).
 std::optional<std::pair<dev_t, ino_t>> identity(const std::string& name, int descriptor) {
   struct stat info {};
   const int status = descriptor >= 0 ? ::fstat(descriptor, &info) : ::stat(name.c_str(), &info);
-  if (status != 0) {
+  if (status != 0 || !S_ISREG(info.st_mode)) {
     return std::nullopt;
   }
   return std::make_pair(info.st_dev, info.st_ino);
 }
 
-/// Whether `output` is the file `input` names, by whatever path.
+/// Whether `output` is the file `input` names, by whatever path or link.
 bool same_file(const std::string& input, const std::string& output) {
   const auto in = identity(input, input == "-" ? 0 : -1);
   const auto out = identity(output, output == "-" || output == "/dev/stdout" ? 1 : -1);
@@ -133,7 +134,8 @@ Converted convert(const Job& job, const Settings& settings) {
       throw base::DataError(folder.string() + ": " + fault.message());
     }
   }
-  std::optional<files::OutputLock> lock(std::in_place, job.output);
+  const std::string locked = job.output == "-" ? "/dev/stdout" : job.output;
+  std::optional<files::OutputLock> lock(std::in_place, locked);
   files::ResultFile result(job.output);
   files::FileSink sink(result.temporary_path());
   CountingSource counted_in(file);
@@ -153,7 +155,7 @@ Converted convert(const Job& job, const Settings& settings) {
   }
   if (!lock->held()) {
     // A file made meanwhile, by the dialogue say, is not replaced under it.
-    lock.emplace(job.output);
+    lock.emplace(locked);
   }
   result.commit();
   return done;
@@ -203,7 +205,7 @@ FileReport convert_file(const Job& job, const Settings& settings) {
                          " bytes out; left out: " + describe(done.left_out);
       for (const std::string& warning : done.warnings) {
         // The warnings that count what was left out, without their ending.
-        if (std::isdigit(static_cast<unsigned char>(warning.front())) != 0 &&
+        if (!warning.empty() && std::isdigit(static_cast<unsigned char>(warning.front())) != 0 &&
             warning.ends_with(" left out")) {
           line += ", " + warning.substr(0, warning.size() - std::string_view(" left out").size());
         }

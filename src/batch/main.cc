@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,5 +84,11 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   convrt::files::install_result_cleanup();
-  return convrt::batch::run(std::vector<std::string>(argv + 1, argv + argc));
+  try {
+    return convrt::batch::run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    // No thread to be had, say: each file's own failures are its messages.
+    std::fprintf(stderr, "%s: %s\n", convrt::batch::kProgram, error.what());
+    return convrt::base::kExitFailure;
+  }
 }
