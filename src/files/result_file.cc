@@ -123,25 +123,22 @@ int named_descriptor(const std::string& out) {
 /// it: changing it for a moment would give the files and folders that other
 /// threads make meanwhile the wrong mode.
 mode_t process_umask() {
-  static const mode_t mask = [] {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    unsigned value = 0;
-    bool found = false;
-    if (status != nullptr) {
-      std::array<char, 256> line{};
-      while (!found && std::fgets(line.data(), static_cast<int>(line.size()), status) != nullptr) {
-        found = std::sscanf(line.data(), "Umask: %o", &value) == 1;
-      }
-      std::fclose(status);
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  unsigned value = 0;
+  bool found = false;
+  if (status != nullptr) {
+    std::array<char, 256> line{};
+    while (!found && std::fgets(line.data(), static_cast<int>(line.size()), status) != nullptr) {
+      found = std::sscanf(line.data(), "Umask: %o", &value) == 1;
     }
-    if (found) {
-      return static_cast<mode_t>(value);
-    }
-    const mode_t old = ::umask(0);
-    ::umask(old);
-    return old;
-  }();
-  return mask;
+    std::fclose(status);
+  }
+  if (found) {
+    return static_cast<mode_t>(value);
+  }
+  const mode_t old = ::umask(0);
+  ::umask(old);
+  return old;
 }
 
 std::string temporary_folder() {
