@@ -263,8 +263,9 @@ class Decoder {
   std::array<int16_t*, 2> banks_;
 };
 
-/// Every command of `commands`, to the end of the log.
-void decode_all(Decoder& decoder, format::GymCommandReader& commands) {
+/// Every command of `commands`, to the end of the log. Inline, so that the
+/// whole-log decoder's loop is compiled in place, as fast as before it was shared.
+inline void decode_all(Decoder& decoder, format::GymCommandReader& commands) {
   format::GymCommand command;
   for (;;) {
     commands.walk_buffered(
