@@ -34,7 +34,7 @@ count=$(tr -cd '\0' < "$work/files" | wc -c)
 bytes=$(xargs -0 cat < "$work/files" | wc -c)
 cat > "$work/two-steps.sh" <<SCRIPT
 while IFS= read -r -d '' f; do
-  "$build/convrt-dump" --raw-log "\$f" "$work/x.gym"
+  "$build/convrt-dump" --raw-log "\$f" "$work/x.gym" 2> /dev/null
   printf '%s\n%s\n' "$work/x.gym" "$work/x.bin" | "$build/convrt" > /dev/null
 done < "$work/files"
 SCRIPT
