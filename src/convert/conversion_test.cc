@@ -58,8 +58,8 @@ TEST(Conversion, WholeRunsByteForByte) {
   };
   for (const WholeRun& run : runs) {
     EXPECT_EQ(convert_log(run.log), run.expected) << run.name;
-    for (const size_t piece : {size_t{1}, size_t{2}, size_t{1000}}) {
-      EXPECT_EQ(testing::convert_log_pushed(run.log, piece), run.expected)
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{1000}}) {
+      EXPECT_EQ(testing::convert_log_pushed(run.log, {piece}), run.expected)
           << run.name << ", pushed by " << piece;
     }
   }
@@ -91,9 +91,13 @@ TEST(ConversionSink, SameBytesHoweverTheLogIsSplit) {
   };
   for (size_t i = 0; i < logs.size(); ++i) {
     const std::vector<uint8_t> expected = convert_log(logs[i]);
-    for (const size_t piece : {size_t{1}, size_t{7}, block - 1, block, 3 * block}) {
-      EXPECT_EQ(testing::convert_log_pushed(logs[i], piece), expected)
-          << "log " << i << ", pushed by " << piece;
+    // Pieces too short to walk, pieces that cut a command anywhere, pieces
+    // that hold the header and more, pieces larger than a block, mixed.
+    const std::vector<std::vector<size_t>> splits = {
+        {1}, {2}, {3}, {7}, {block - 1}, {block}, {3 * block}, {1, 2, 5, block + 3, 3, 4}};
+    for (const std::vector<size_t>& pieces : splits) {
+      EXPECT_EQ(testing::convert_log_pushed(logs[i], pieces), expected)
+          << "log " << i << ", pushed by " << ::testing::PrintToString(pieces);
     }
   }
 }

@@ -302,6 +302,10 @@ void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::By
   decode_all(decoder, commands);
 }
 
+namespace {
+constexpr size_t kLongestCommand = 3;
+}  // namespace
+
 struct LogFeed::Walker {
   Walker(ConverterState& state, base::ByteWriter& output) : decoder(state, output) {}
   Decoder decoder;
@@ -315,6 +319,25 @@ LogFeed::~LogFeed() = default;
 
 void LogFeed::write(const uint8_t* data, size_t size) {
   while (size > 0) {
+    // Past the header, a piece is walked where it lies: only the commands
+    // that straddle two pieces are copied.
+    if (started_ && size_ < kLongestCommand && size >= kLongestCommand) {
+      if (size_ > 0) {
+        // The commands the last piece cut, completed from this one.
+        uint8_t* const cut = pending_.get() + size_;
+        std::copy_n(data, kLongestCommand - 1, cut);
+        const auto used = static_cast<size_t>(walker_->decoder.walk(pending_.get(), cut) - cut);
+        size_ = 0;
+        data += used;
+        size -= used;
+        continue;
+      }
+      const uint8_t* const end = data + size;
+      const uint8_t* const next = walker_->decoder.walk(data, end - (kLongestCommand - 1));
+      size_ = static_cast<size_t>(end - next);
+      std::copy(next, end, pending_.get());
+      return;
+    }
     const size_t n = std::min(size, base::kBlockSize - size_);
     std::copy_n(data, n, pending_.get() + size_);
     size_ += n;
@@ -337,7 +360,7 @@ void LogFeed::walk_block() {
   }
   // Only whole commands: the last two bytes may start one the next block ends.
   const uint8_t* const end = pending_.get() + size_;
-  const uint8_t* const next = walker_->decoder.walk(start, end - 2);
+  const uint8_t* const next = walker_->decoder.walk(start, end - (kLongestCommand - 1));
   size_ = static_cast<size_t>(end - next);
   std::copy(next, end, pending_.get());
 }
