@@ -444,6 +444,52 @@ TEST_F(BatchTest, ASignalRemovesUnfinishedOutputs) {
   }
 }
 
+/// Whether another process holds a lock on `path`.
+bool locked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+// The dialogue and a batch never write one file: each refuses the output
+// the other is writing.
+TEST_F(BatchTest, TheDialogueAndABatchNeverWriteOneFile) {
+  const Bytes tune = tools::example_tune();
+  write_file(dir / "song.gym", tune);
+  {
+    StallingFifo fifo(dir / "live.gym");
+    testing::Run refused;
+    const testing::Run dialogue = testing::run_program(dir.path(), "live.gym\nsong.bin\n", {}, {}, [&](int) {
+      while (!locked(dir / "song.bin")) {
+        std::this_thread::yield();
+      }
+      refused = batch(dir.path(), {"song.gym"});
+      fifo.release(tune);
+    });
+    EXPECT_EQ(dialogue.status, 0) << dialogue.out;
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "convrt-batch: song.gym: song.bin: locked by another program\n");
+    EXPECT_EQ(read_file(dir / "song.bin"), testing::reference_convert(tune));
+  }
+  write_file(dir / "old.bin", hex("01 02"));
+  StallingFifo fifo(dir / "live2.gym");
+  testing::Run dialogue;
+  const testing::Run batched = batch(dir.path(), {"-o", "old.bin", "live2.gym"}, "", [&](int pid) {
+    while (!making_result(dir.path()) || !all_asleep(pid)) {
+      std::this_thread::yield();
+    }
+    dialogue = testing::run_program(dir.path(), "song.gym\nold.bin\n");
+    fifo.release(tune);
+  });
+  EXPECT_NE(dialogue.out.find("Permission denied in module CONVRT"), std::string::npos) << dialogue.out;
+  EXPECT_EQ(batched.status, 0) << batched.err;
+  EXPECT_EQ(read_file(dir / "old.bin"), testing::reference_convert(tune));
+}
+
 /// convrt-batch with its standard error on a new pseudo-terminal (and its
 /// standard output on /dev/null).
 class TerminalRun {
