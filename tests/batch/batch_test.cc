@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,22 @@ bool all_asleep(int pid) {
   return !fault;
 }
 
+/// Waits until `state` holds while process `pid` runs; false, with the
+/// test failed, if the process ends first.
+bool wait_while_running(int pid, const std::function<bool()>& state) {
+  while (!state()) {
+    const Bytes stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text(stat.begin(), stat.end());
+    const size_t at = text.rfind(')');
+    if (at == std::string::npos || at + 2 >= text.size() || text[at + 2] == 'Z') {
+      ADD_FAILURE() << "process " << pid << " ended before the state waited for";
+      return false;
+    }
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 TEST_F(BatchTest, ASignalRemovesUnfinishedOutputs) {
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     write_file(dir / "first.gym", tools::example_tune());
@@ -430,9 +447,8 @@ TEST_F(BatchTest, ASignalRemovesUnfinishedOutputs) {
     StallingFifo fifo(dir / "stalled.gym");
     const testing::Run run =
         batch(dir.path(), {"-j", "1", "first.gym", "stalled.gym", "later.gym"}, "", [&](int pid) {
-          while (!exists(dir / "first.bin") || !making_result(dir.path()) || !all_asleep(pid)) {
-            std::this_thread::yield();
-          }
+          wait_while_running(
+              pid, [&] { return exists(dir / "first.bin") && making_result(dir.path()) && all_asleep(pid); });
           ::kill(pid, number);
         });
     EXPECT_EQ(run.status, 128 + number);
@@ -444,13 +460,17 @@ TEST_F(BatchTest, ASignalRemovesUnfinishedOutputs) {
   }
 }
 
-/// Whether another process holds a lock on `path`.
+/// Whether another process holds a write lock on `path`, asked without
+/// taking one (a lock taken to ask would make that process fail to lock).
 bool locked(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
-  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
   ::close(fd);
   return held;
 }
@@ -463,13 +483,12 @@ TEST_F(BatchTest, TheDialogueAndABatchNeverWriteOneFile) {
   {
     StallingFifo fifo(dir / "live.gym");
     testing::Run refused;
-    const testing::Run dialogue = testing::run_program(dir.path(), "live.gym\nsong.bin\n", {}, {}, [&](int) {
-      while (!locked(dir / "song.bin")) {
-        std::this_thread::yield();
-      }
-      refused = batch(dir.path(), {"song.gym"});
-      fifo.release(tune);
-    });
+    const testing::Run dialogue =
+        testing::run_program(dir.path(), "live.gym\nsong.bin\n", {}, {}, [&](int pid) {
+          wait_while_running(pid, [&] { return locked(dir / "song.bin"); });
+          refused = batch(dir.path(), {"song.gym"});
+          fifo.release(tune);
+        });
     EXPECT_EQ(dialogue.status, 0) << dialogue.out;
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "convrt-batch: song.gym: song.bin: locked by another program\n");
@@ -479,9 +498,7 @@ TEST_F(BatchTest, TheDialogueAndABatchNeverWriteOneFile) {
   StallingFifo fifo(dir / "live2.gym");
   testing::Run dialogue;
   const testing::Run batched = batch(dir.path(), {"-o", "old.bin", "live2.gym"}, "", [&](int pid) {
-    while (!making_result(dir.path()) || !all_asleep(pid)) {
-      std::this_thread::yield();
-    }
+    wait_while_running(pid, [&] { return making_result(dir.path()) && all_asleep(pid); });
     dialogue = testing::run_program(dir.path(), "song.gym\nold.bin\n");
     fifo.release(tune);
   });
@@ -576,9 +593,9 @@ TEST_F(BatchTest, TheProgressLineOnlyOnATerminal) {
   int shown_status = -1;
   const testing::Run piped =
       batch(dir.path(), {"-j", "1", "-d", "piped", "good.gym", "piped.gym"}, "", [&](int pid) {
-        while (!exists(dir / "piped/good.bin") || !making_result(dir / "piped") || !all_asleep(pid)) {
-          std::this_thread::yield();
-        }
+        wait_while_running(pid, [&] {
+          return exists(dir / "piped/good.bin") && making_result(dir / "piped") && all_asleep(pid);
+        });
         TerminalRun shown(dir.path(), {"-j", "1", "-d", "shown", "good.gym", "shown.gym"});
         EXPECT_TRUE(shown.wait_for("convrt-batch: 1 of 2 done: shown.gym")) << shown.screen;
         shown_fifo.release(tune);
