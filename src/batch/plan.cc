@@ -38,7 +38,8 @@ std::string joined(const std::string& folder, const std::string& name) {
 }
 
 /// Adds the logs under `folder` (at `relative` below the FILE named) to
-/// `jobs`, subfolders after the files of each level's sorted names.
+/// `jobs`, by each folder's names in sorted order, a subfolder's logs where
+/// its name falls.
 void walk(const std::string& folder, const std::string& relative, const BatchArguments& line,
           std::vector<Job>& jobs) {
   std::vector<std::string> names;
