@@ -53,8 +53,6 @@ inline const KeyEffect& apply_key(ConverterState& state, int value) {
 
 }  // namespace
 
-int LogDecoder::decode_key(ConverterState& state, int value) { return apply_key(state, value).channel; }
-
 namespace {
 
 /// A write that needs more than its store and its stale set.

@@ -15,10 +15,6 @@ struct LogDecoder {
   /// key writes into the key table, and the frame step at every frame end,
   /// the implicit final one included.
   static void decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output);
-
-  /// Applies a write of `value` to port 0's key register: key on or off for
-  /// the channel it selects. Returns the channel, or 0 for none.
-  static int decode_key(ConverterState& state, int value);
 };
 
 }  // namespace convrt::convert

@@ -42,12 +42,6 @@ constexpr std::optional<KeyWrite> decode_key_write(int value) {
   return KeyWrite{field < 4 ? field + 1 : field, (value & 0xF0) != 0};
 }
 
-/// The value that keys channel `c` (1 to 6) on, with all four operators, or
-/// off.
-constexpr uint8_t key_write_value(int c, bool on) {
-  return static_cast<uint8_t>((on ? 0xF0 : 0) | (c <= 3 ? c - 1 : c));
-}
-
 }  // namespace convrt::format
 
 #endif  // CONVRT_FORMAT_YM2612_H_
