@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "base/error.h"
-#include "dump/log_listing.h"
 #include "logs/raw_log.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
