@@ -7,7 +7,7 @@
 #include "bench_log.h"
 #include "convert/frame_converter.h"
 #include "convert/log_decoder.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt {
 namespace {

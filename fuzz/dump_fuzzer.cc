@@ -14,7 +14,7 @@
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
 #include "logs/raw_log.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "convert/log_decoder.h"
 #include "convert/register_effects.h"
 #include "support/convert_log.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 #include "support/random_log.h"
 #include "support/reference_conversion.h"
 #include "support/whole_frame.h"
@@ -60,7 +60,7 @@ TEST(Equivalence, RegisterMapNamesEverythingAChannelReads) {
           testing::derive_every_value(changed);
           for (int c = 1; c <= format::kConvertedChannels; ++c) {
             for (int kind = 0; kind < format::kEventKinds - 1; ++kind) {
-              if (!effect.stale.has(static_cast<format::EventKind>(kind), c)) {
+              if (((effect.stale.values(c) >> kind) & 1) == 0) {
                 ASSERT_EQ(changed.current[c].*convert::kValueFields[kind],
                           derived_base.current[c].*convert::kValueFields[kind])
                     << port << " " << reg << " " << value << " ch " << c << " " << format::kEventNames[kind];

@@ -26,7 +26,7 @@ ZLIB_FOLDERS = {'logs'}
 # Functions that only tests, tools or the benchmark would call: the product
 # keeps one frame step, and test forms of it live in tests/support.
 TEST_ONLY = ['mask_rates', 'extract_channel', 'compute_periods', 'decode_key', 'key_write_value',
-             'write_record', r'EventEncoder::encode', r'ParameterExtractor::extract\b']
+             "write_record", r"EventEncoder::encode", r"ParameterExtractor::extract\b"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 

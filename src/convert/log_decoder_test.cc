@@ -7,7 +7,7 @@
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 #include "support/whole_frame.h"
 
 namespace convrt::convert {

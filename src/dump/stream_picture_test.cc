@@ -8,7 +8,7 @@
 #include "convert/converter_state.h"
 #include "format/event_codes.h"
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt::dump {
 namespace {

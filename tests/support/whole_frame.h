@@ -13,7 +13,7 @@
 #include "convert/period_calculator.h"
 #include "format/event_codes.h"
 #include "format/ym2612.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt::testing {
 

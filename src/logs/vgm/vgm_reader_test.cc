@@ -1,5 +1,5 @@
 // VGM and VGZ logs turned into GYM commands, case by case: byte sequences
-// made by the test's own VGM writer, and the GYM bytes they become.
+// made by the VGM writer the tools and tests share (tools/vgm_writer.h), and the GYM bytes they become.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "logs/raw_log.h"
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 #include "vgm_writer.h"
 
 namespace convrt::logs::vgm {
