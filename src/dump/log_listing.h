@@ -20,9 +20,9 @@ std::string describe_write(int port, int reg, int value, const convert::Register
 
 /// Lists GYM commands one a line with what each means, numbering the frame
 /// ends; keeps both ports' registers for the frequency numbers.
-class CommandLines {
+class GymCommandLines {
  public:
-  explicit CommandLines(std::ostream& out);
+  explicit GymCommandLines(std::ostream& out);
   /// A command of `size` bytes (0 for one cut off by the end of the log) at
   /// `at`, with `note` after its meaning.
   void command(uint64_t at, const uint8_t* bytes, size_t size, std::string_view note = {});

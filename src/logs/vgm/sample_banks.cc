@@ -62,7 +62,7 @@ void SampleBanks::append_compressed(int number, uint64_t size, base::ByteReader&
   if (size < kCompressionHeader) {
     throw unknown_compression("shorter than its 10-byte header", at);
   }
-  uint8_t head[kCompressionHeader];
+  uint8_t head[kCompressionHeader] = {};  // a block cut by the end of the file reads as zeros
   base::read_bytes(data, head, kCompressionHeader);
   const int type = head[0];
   const uint32_t out_size = base::le32(head + 1);
@@ -139,7 +139,7 @@ void SampleBanks::read_table(uint64_t size, base::ByteReader& data, uint64_t at)
   if (size < kTableHeader) {
     throw VgmError("a decompression table shorter than its 6-byte header", at);
   }
-  uint8_t head[kTableHeader];
+  uint8_t head[kTableHeader] = {};
   base::read_bytes(data, head, kTableHeader);
   const int type = head[0];
   const int sub_type = head[1];
