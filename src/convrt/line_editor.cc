@@ -57,12 +57,9 @@ void KeyDecoder::feed(uint8_t byte, std::vector<Key>& keys) {
 
 void KeyDecoder::take_characters(bool cut, std::vector<Key>& keys) {
   while (!text_.empty()) {
-    size_t length = character_length(text_);
-    if (length == 0 && !cut) {
+    const size_t length = next_character(text_, cut);
+    if (length == 0) {
       return;  // its last bytes are still to come
-    }
-    if (length == 0 || length == kNotACharacter) {
-      length = 1;  // the first byte stands alone; the rest is read anew
     }
     keys.push_back({Key::kCharacter, text_.substr(0, length)});
     text_.erase(0, length);

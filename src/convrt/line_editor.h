@@ -50,7 +50,7 @@ class KeyDecoder {
   enum class State : uint8_t { kGround, kEscape, kCsi, kSs3 };
   void csi_final(uint8_t final_byte, std::vector<Key>& keys);
   /// Moves the characters complete in `text_` into `keys`; with `cut`, no
-  /// more bytes come for them, and the rest is kept byte by byte.
+  /// more bytes come for them, and what is left is kept byte by byte.
   void take_characters(bool cut, std::vector<Key>& keys);
 
   State state_ = State::kGround;

@@ -1,9 +1,6 @@
 #include "convrt/line_view.h"
 
 #include <algorithm>
-#include <utility>
-
-#include "convrt/locale_characters.h"
 
 namespace convrt::driver {
 
@@ -17,41 +14,35 @@ std::string cursor_right(size_t columns) {
 
 }  // namespace
 
-LineView::LineView(std::string prompt, size_t width)
-    : prompt_(std::move(prompt)), width_(std::max<size_t>(width, 1)) {
+LineView::LineView(std::string_view prompt, size_t width) : width_(std::max<size_t>(width, 1)) {
+  while (!prompt.empty()) {
+    const size_t length = next_character(prompt, true);
+    prompt_.emplace_back(prompt.substr(0, length));
+    prompt.remove_prefix(length);
+  }
   // A row filled to its last column keeps the cursor there until the next
   // character: the end spot's row, not the row after it.
-  cursor_row_ = place(cells(nullptr)).back().row;
+  cursor_row_ = place(cells({})).back().row;
 }
 
 void LineView::resize(size_t width) { width_ = std::max<size_t>(width, 1); }
 
-std::vector<LineView::Cell> LineView::cells(const LineEditor* editor) const {
-  std::vector<Cell> all;
-  std::string_view rest = prompt_;
-  while (!rest.empty()) {
-    size_t length = character_length(rest);
-    if (length == 0 || length == kNotACharacter) {
-      length = 1;
-    }
-    const Shown look = shown(rest.substr(0, length));
-    all.push_back({look.text, look.width});
-    rest.remove_prefix(length);
-  }
-  if (editor != nullptr) {
-    for (const std::string& character : editor->characters()) {
-      const Shown look = shown(character);
-      all.push_back({look.text, look.width});
+std::vector<Shown> LineView::cells(const std::vector<std::string>& answer) const {
+  std::vector<Shown> all;
+  all.reserve(prompt_.size() + answer.size());
+  for (const auto* characters : {&prompt_, &answer}) {
+    for (const std::string& character : *characters) {
+      all.push_back(shown(character));
     }
   }
   return all;
 }
 
-std::vector<LineView::Spot> LineView::place(const std::vector<Cell>& cells) const {
+std::vector<LineView::Spot> LineView::place(const std::vector<Shown>& cells) const {
   std::vector<Spot> spots;
   spots.reserve(cells.size() + 1);
   Spot at{0, 0};
-  for (const Cell& cell : cells) {
+  for (const Shown& cell : cells) {
     if (cell.width > 0 && at.column > 0 && at.column + cell.width > width_) {
       at = {at.row + 1, 0};
     }
@@ -63,7 +54,7 @@ std::vector<LineView::Spot> LineView::place(const std::vector<Cell>& cells) cons
 }
 
 std::string LineView::draw(const LineEditor& editor) {
-  const std::vector<Cell> all = cells(&editor);
+  const std::vector<Shown> all = cells(editor.characters());
   const std::vector<Spot> spots = place(all);
   std::string out = cursor_up(cursor_row_) + '\r';
   size_t row = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convrt/line_editor.h"
+#include "convrt/locale_characters.h"
 
 namespace convrt::driver {
 
@@ -21,7 +22,7 @@ class LineView {
  public:
   /// The prompt is what the terminal's current row shows, written from its
   /// first column; the cursor is at its end.
-  LineView(std::string prompt, size_t width);
+  LineView(std::string_view prompt, size_t width);
 
   /// The terminal's width changed. The rows drawn stay where they were, cut
   /// to the new width (as xterm and the Linux console keep them), so the
@@ -38,17 +39,13 @@ class LineView {
     size_t row;
     size_t column;
   };
-  struct Cell {
-    std::string_view text;
-    size_t width;
-  };
 
-  /// The prompt's cells, then the answer's.
-  [[nodiscard]] std::vector<Cell> cells(const LineEditor* editor) const;
-  /// Where each cell starts, and last where a next one would.
-  [[nodiscard]] std::vector<Spot> place(const std::vector<Cell>& cells) const;
+  /// How the prompt's characters look, then the answer's.
+  [[nodiscard]] std::vector<Shown> cells(const std::vector<std::string>& answer) const;
+  /// Where each character starts, and last where a next one would.
+  [[nodiscard]] std::vector<Spot> place(const std::vector<Shown>& cells) const;
 
-  std::string prompt_;
+  std::vector<std::string> prompt_;  ///< Its characters.
   size_t width_;
   size_t cursor_row_ = 0;  ///< Where the terminal's cursor is.
 };

@@ -11,22 +11,22 @@ namespace {
 bool decode(std::string_view bytes, wchar_t& wide) {
   std::mbstate_t state{};
   const size_t n = std::mbrtowc(&wide, bytes.data(), bytes.size(), &state);
-  return n == bytes.size() || (n == 0 && bytes.size() == 1);
+  return n == bytes.size();
 }
 
 }  // namespace
 
-size_t character_length(std::string_view bytes) {
+size_t next_character(std::string_view bytes, bool cut) {
   std::mbstate_t state{};
   wchar_t wide = 0;
   const size_t n = std::mbrtowc(&wide, bytes.data(), bytes.size(), &state);
   if (n == static_cast<size_t>(-2)) {
-    return 0;
+    return cut ? 1 : 0;
   }
-  if (n == static_cast<size_t>(-1)) {
-    return kNotACharacter;
+  if (n == static_cast<size_t>(-1) || n == 0) {
+    return 1;  // a byte that begins no character; or NUL, a character of one byte
   }
-  return n == 0 ? 1 : n;  // a NUL byte is a character of its own
+  return n;
 }
 
 Shown shown(std::string_view character) {

@@ -6,13 +6,12 @@
 
 namespace convrt::driver {
 
-/// What `character_length` gives for bytes that begin no character.
-inline constexpr size_t kNotACharacter = static_cast<size_t>(-1);
-
-/// The length of the character that `bytes` begin with, in the encoding of
-/// the locale's LC_CTYPE: 0 when they are the start of one not yet complete,
-/// `kNotACharacter` when they cannot begin one.
-[[nodiscard]] size_t character_length(std::string_view bytes);
+/// How many of the bytes that `bytes` begin with make the next character of
+/// an answer, in the encoding of the locale's LC_CTYPE: a whole character,
+/// or one byte that begins none. 0 when they are a character begun that
+/// bytes still to come may complete; with `cut`, none come, and its first
+/// byte stands alone.
+[[nodiscard]] size_t next_character(std::string_view bytes, bool cut);
 
 /// How a character of an answer looks at the terminal.
 struct Shown {

@@ -225,9 +225,9 @@ std::string PosixConsole::edit_line() {
   LineEditor editor;
   KeyDecoder decoder;
   std::vector<Key> keys;
-  LineView view(display_fd_ == output_fd_ ? row_ : std::string(), terminal_width(display_fd_));
+  LineView view(display_fd_ == output_fd_ ? row_ : std::string_view(), terminal_width(display_fd_));
   // The width is read again for every draw: a terminal resized while the
-  // program was stopped sends no signal to it.
+  // program was in the background sent it no signal.
   const auto draw = [&] {
     view.resize(terminal_width(display_fd_));
     show(display_fd_, view.draw(editor));
