@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
@@ -48,17 +49,21 @@ class Session {
     struct winsize size {};
     size.ws_row = kRows;
     size.ws_col = static_cast<unsigned short>(columns);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+    // Packet mode, from before the program starts, tells when it turns flow
+    // control off, as it does for raw mode: the moment typing stops echoing.
+    int on = 1;
+    ioctl(master_, TIOCPKT, &on);
+    pid_ = fork();
     if (pid_ == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(125);
+      close(master_);
+      if (login_tty(slave) != 0 || chdir(folder.c_str()) != 0) _exit(125);
       char* const argv[] = {const_cast<char*>(CONVRT_BINARY), nullptr};
       execve(CONVRT_BINARY, argv, env.data());
       _exit(127);
     }
-    // Packet mode tells when the program turns flow control off, as it does
-    // for raw mode: the moment typing no longer echoes.
-    int on = 1;
-    ioctl(master_, TIOCPKT, &on);
+    close(slave);
   }
   ~Session() {
     if (pid_ > 0) {
@@ -101,7 +106,7 @@ class Session {
 
   /// Reads to the end of the program's output; its exit status.
   int exit_status() {
-    if (!wait_until([] { return false; })) {
+    if (!wait_until([&] { return ended_; })) {
       return -1;
     }
     int status = 0;
@@ -121,12 +126,12 @@ class Session {
   Screen screen;
 
  private:
-  /// Feeds the screen until `done`, or the output ends (true), or ten
-  /// seconds pass (false).
+  /// Feeds the screen until `done`, the output's end, or ten seconds; is it
+  /// done?
   bool wait_until(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (ended_ || std::chrono::steady_clock::now() > deadline) return false;
       struct pollfd ready {
         master_, POLLIN, 0
       };
@@ -134,7 +139,10 @@ class Session {
       char buffer[4096];
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return true;  // the program has ended: EIO on Linux
+      if (n <= 0) {
+        ended_ = true;  // EIO on Linux
+        continue;
+      }
       if (buffer[0] == TIOCPKT_DATA) {
         screen.feed(std::string(buffer + 1, static_cast<size_t>(n - 1)));
       } else if ((buffer[0] & TIOCPKT_NOSTOP) != 0) {
@@ -147,6 +155,7 @@ class Session {
   int master_ = -1;
   pid_t pid_ = -1;
   int raw_modes_ = 0;
+  bool ended_ = false;
 };
 
 /// Rows and cursor of a line of narrow characters at `width` columns, below
