@@ -257,7 +257,10 @@ void ResultFile::rewrite_in_place() {
   if (result.st_size > 0) {
     const int error = ::posix_fallocate(fd, 0, result.st_size);
     if (error != 0) {
-      (void)!::ftruncate(fd, old.st_size);  // undoes any growth a partial reservation made
+      struct stat now {};
+      if (::fstat(fd, &now) == 0 && now.st_size != old.st_size) {
+        (void)!::ftruncate(fd, old.st_size);  // undoes the growth of a partial reservation
+      }
       fail(out_, std::string("cannot reserve room to rewrite it in place: ") + std::strerror(error) +
                      "; it is left as it was (a file with one link is replaced whole instead)");
     }

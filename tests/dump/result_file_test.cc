@@ -94,6 +94,15 @@ class ResultFileTest : public ::testing::Test {
     });
   }
 
+  /// The test's log over and over, to at least `size` bytes.
+  [[nodiscard]] std::vector<uint8_t> log_of_at_least(size_t size) const {
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < size) {
+      bytes.insert(bytes.end(), log.begin(), log.end());
+    }
+    return bytes;
+  }
+
   /// No temporary file left beside OUT nor in $TMPDIR.
   [[nodiscard]] bool clean() const { return no_leftovers(dir.path()) && no_leftovers(tmp); }
 
@@ -303,11 +312,7 @@ TEST_F(ResultFileTest, AFailureLeavesOutUntouched) {
 }
 
 TEST_F(ResultFileTest, AFileSizeLimitIsAWriteErrorThatLeavesNothing) {
-  std::vector<uint8_t> long_log;
-  while (long_log.size() < 100000) {
-    long_log.insert(long_log.end(), log.begin(), log.end());
-  }
-  write_file(dir / "long.gym", long_log);
+  write_file(dir / "long.gym", log_of_at_least(100000));
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
   write_file(dir / "single.gym", old);
   write_file(dir / "one.gym", old);
@@ -356,11 +361,8 @@ TEST_F(ResultFileTest, AnInPlaceRewriteWithoutRoomLeavesOutAsItWas) {
   const std::vector<uint8_t> old(100000, 0xEE);
   write_file(dir / "small/one.gym", old);
   ASSERT_EQ(link((dir / "small/one.gym").c_str(), (dir / "small/two.gym").c_str()), 0);
-  std::vector<uint8_t> fits;
-  while (fits.size() < 150000) {
-    fits.insert(fits.end(), log.begin(), log.end());
-  }
-  std::vector<uint8_t> too_long = testing::concat({fits, fits});
+  const std::vector<uint8_t> fits = log_of_at_least(150000);
+  const std::vector<uint8_t> too_long = testing::concat({fits, fits});
   write_file(dir / "fits.gym", fits);
   write_file(dir / "too-long.gym", too_long);
 
@@ -477,11 +479,7 @@ TEST_F(ResultFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
 }
 
 TEST_F(ResultFileTest, AClosedPipeRemovesTheTemporaryFile) {
-  std::vector<uint8_t> long_log;
-  while (long_log.size() < 1000000) {
-    long_log.insert(long_log.end(), log.begin(), log.end());
-  }
-  write_file(dir / "long.gym", long_log);
+  write_file(dir / "long.gym", log_of_at_least(1000000));
   const std::vector<uint8_t> stream = testing::convert_log(testing::random_log(7, 20000));
   write_file(dir / "s.bin", stream);
   ASSERT_EQ(dump({"--svg", "s.svg", "s.bin"}).status, 0);
@@ -586,11 +584,7 @@ TEST_F(ResultFileTest, EveryWriteToStandardOutputIsChecked) {
 }
 
 TEST_F(ResultFileTest, AClosedPipeEndsTheListingSilently) {
-  std::vector<uint8_t> long_log;
-  for (int i = 0; i < 20000; ++i) {
-    long_log.insert(long_log.end(), log.begin(), log.end());
-  }
-  write_file(dir / "long.gym", long_log);
+  write_file(dir / "long.gym", log_of_at_least(1000000));
   const testing::Run run =
       shell("\"$DUMP\" --log long.gym | head -n 3 >/dev/null; echo \"${PIPESTATUS[0]}\"");
   EXPECT_EQ(run.out, std::to_string(128 + SIGPIPE) + "\n");
