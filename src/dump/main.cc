@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +24,7 @@
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
 #include "files/result_file.h"
+#include "files/signals.h"
 #include "logs/inflate_source.h"
 #include "logs/raw_log.h"
 
@@ -134,24 +135,21 @@ int run(const std::vector<std::string>& args) {
                         ": --loops reads the log again from its loop point, which a pipe cannot give");
     }
     files::FileSource source(in);
-    files::ResultFile result(out);
+    files::ResultFile result(out, source.identity());
     if (mode == "--raw-log") {
-      files::FileSink sink(result.temporary_path());
       logs::ReadOptions options;
       options.loops = loops;
       options.reopen = [&in] { return std::make_unique<files::FileSource>(in); };
-      named(source, [&] { return logs::write_raw_log(source, sink, options); });
-      sink.close();
+      named(source, [&] { return logs::write_raw_log(source, result, options); });
     } else {
-      std::ofstream svg(result.temporary_path());
+      // Drawn in memory: a picture stays under 2 MiB.
+      std::ostringstream svg;
       const std::string fault = draw_stream(source, svg);
-      svg.close();
       if (!fault.empty()) {
         throw base::Error(source.name() + ": malformed stream: " + fault);
       }
-      if (!svg) {
-        throw base::Error(out + ": cannot write the picture");
-      }
+      const std::string picture = svg.str();
+      result.write(reinterpret_cast<const uint8_t*>(picture.data()), picture.size());
     }
     result.commit();
     return base::kExitSuccess;
@@ -170,10 +168,12 @@ int run(const std::vector<std::string>& args) {
 }
 
 int run_program(int argc, char** argv) {
-  files::install_result_cleanup();
+  files::install_signal_cleanup();
+  // Every failure is caught, so that every result in the making is removed
+  // on the way out.
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const base::Error& error) {
+  } catch (const std::exception& error) {
     std::cout.flush();
     std::fprintf(stderr, "convrt-dump: %s\n", error.what());
     return base::kExitFailure;
