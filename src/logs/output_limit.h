@@ -1,0 +1,47 @@
+#ifndef CONVRT_LOGS_OUTPUT_LIMIT_H_
+#define CONVRT_LOGS_OUTPUT_LIMIT_H_
+
+#include <cstdint>
+#include <string>
+
+#include "base/error.h"
+
+namespace convrt::logs {
+
+/// A pass through a log's commands that would make more bytes of GYM
+/// commands than the limit allows.
+struct OutputLimitError : base::DataError {
+  OutputLimitError(uint64_t most, uint64_t at)
+      : base::DataError("one pass through the commands makes more than " + std::to_string(most) +
+                        " bytes of GYM commands, the limit, at offset " + std::to_string(at)),
+        limit(most),
+        offset(at) {}
+  uint64_t limit;
+  uint64_t offset;  ///< Of the command that passes the limit.
+};
+
+/// Counts the bytes of GYM commands one pass makes.
+class OutputLimit {
+ public:
+  /// At most `most` bytes a pass; 0 for no limit.
+  explicit OutputLimit(uint64_t most) : most_(most) {}
+  [[nodiscard]] uint64_t most() const { return most_; }
+  /// Counts `bytes` made by the command at `at`; throws `OutputLimitError`
+  /// when they pass the limit.
+  void add(uint64_t bytes, uint64_t at) {
+    made_ += bytes;
+    if (made_ > most_ && most_ != 0) {
+      throw OutputLimitError(most_, at);
+    }
+  }
+  /// A new pass begins.
+  void restart() { made_ = 0; }
+
+ private:
+  uint64_t most_;
+  uint64_t made_ = 0;
+};
+
+}  // namespace convrt::logs
+
+#endif  // CONVRT_LOGS_OUTPUT_LIMIT_H_
