@@ -231,6 +231,7 @@ void VgmReader::wait(uint64_t at, uint64_t samples) {
     }
   });
   time_ += samples;
+  charge_frames(at, time_ / kSamplesPerFrame);
 }
 
 void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream) {
@@ -239,12 +240,15 @@ void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t siz
   out_->command(at, bytes, size, stream);
 }
 
-void VgmReader::frame_ends_until(uint64_t at, uint64_t frames) {
-  if (frames <= frames_) {
-    return;
+void VgmReader::charge_frames(uint64_t at, uint64_t frames) {
+  if (frames > frames_charged_) {
+    limit_.add(frames - frames_charged_, at);
+    frames_charged_ = frames;
   }
-  // Counted before any is made, so that a wait of many frames is refused at once.
-  limit_.add(frames - frames_, at);
+}
+
+void VgmReader::frame_ends_until(uint64_t at, uint64_t frames) {
+  charge_frames(at, frames);
   const uint8_t frame_end = format::kFrameEnd;
   for (; frames_ < frames; ++frames_) {
     out_->command(at, &frame_end, 1, -1);

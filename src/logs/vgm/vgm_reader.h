@@ -79,6 +79,10 @@ class VgmReader {
   void put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream);
   /// Writes frame ends until `frames` of them are out.
   void frame_ends_until(uint64_t at, uint64_t frames);
+  /// Counts against the limit the frame ends up to `frames`, due by the
+  /// command at `at`: a pass answers for the frames its waits make, even
+  /// when they are written later.
+  void charge_frames(uint64_t at, uint64_t frames);
   /// Whether the file holds a byte at `offset`, reading on to it if need be.
   bool reaches(uint64_t offset);
   /// Opens the log again at `offset`.
@@ -104,6 +108,7 @@ class VgmReader {
   uint8_t operands_[16] = {};
   uint64_t time_ = 0;    ///< Samples from the start.
   uint64_t frames_ = 0;  ///< Frame ends written.
+  uint64_t frames_charged_ = 0;
   uint64_t bank_position_ = 0;
   SampleBanks banks_;
   DacStreams streams_{banks_};
