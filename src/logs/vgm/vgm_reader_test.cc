@@ -136,6 +136,12 @@ TEST(Vgm, DacStreams) {
       {"mode 3: to the bank's end, by step and base",
        kBank + "90 00 02 00 2A 91 00 00 02 01 " + k44100 + "93 00 00000000 03 00000000 61 0A00",
        "012A11 012A13 00"},
+      {"mode 3: a last step that only begins in the bank counts",
+       kBank + "90 00 02 00 2A 91 00 00 02 00 " + k44100 + "93 00 01000000 03 00000000 61 0A00",
+       "012A11 012A13 00"},
+      {"mode 3 from the start: five bytes by two make three writes",
+       kBank + "90 00 02 00 2A 91 00 00 02 00 " + k44100 + "93 00 00000000 03 00000000 61 0A00",
+       "012A10 012A12 012A14 00"},
       {"loop", kDac + k44100 + "93 00 03000000 81 02000000 61 0500", "012A13 012A14 012A13 012A14 012A13 00"},
       {"reverse", kDac + k44100 + "93 00 00000000 11 03000000 61 0A00", "012A12 012A11 012A10 00"},
       {"reverse and loop", kDac + k44100 + "93 00 00000000 91 02000000 61 0300", "012A11 012A10 012A11 00"},
@@ -238,6 +244,11 @@ TEST(Vgm, WarningsOnceEachWithACount) {
   EXPECT_TRUE(unclocked.warns("version 1.72 is newer than 1.71"));
   writer.set_field(0x2C, 7670453 + 7670);  // within 0.1 %
   EXPECT_FALSE(convert(writer.bytes()).warns("clock"));
+  // The clock field's top two bits are flags, not part of the clock.
+  writer.set_field(0x2C, 0xC0000000U | 7670453);
+  EXPECT_FALSE(convert(writer.bytes()).warns("clock"));
+  writer.set_field(0x2C, 0x40000000U | 8000000);
+  EXPECT_TRUE(convert(writer.bytes()).warns("8000000 Hz, 4.30 % above"));
 }
 
 TEST(Vgm, Refusals) {
@@ -278,6 +289,7 @@ TEST(Vgm, HeaderOffsets) {
       {"GD3 at the start does not count", 0x171, {{0x14, 0x100 - 0x14}}, "0128F0 012800 012801"},
       {"data offset at 0x34", 0x171, {{0x34, 0x100 + 3 - 0x34}}, "012800 012801"},
       {"before 1.50 the commands start at 0x40", 0x101, {{0x34, 0x20}}, "0128F0 012800 012801"},
+      {"1.50 reads the data offset", 0x150, {{0x34, 0x100 + 3 - 0x34}}, "012800 012801"},
   };
   for (const HeaderCase& c : cases) {
     VgmWriter writer(c.version);
@@ -320,6 +332,10 @@ TEST(Vgm, LoopsAndCutCommands) {
   const Converted twice = convert(file, 2);
   EXPECT_EQ(twice.gym, hex("0128F0 012A10 00 012800 012A11 00 012800 012A10 00 012800"));
   EXPECT_TRUE(twice.warnings.empty());
+  // Bank 0 holds 10 11 12 13 14 AA BB: its byte 7 is past the end, unless
+  // the block is appended again.
+  const std::vector<uint8_t> banked = looping("67 66 00 02000000 AABB E0 07000000 80 62");
+  EXPECT_EQ(testing::hex_text(convert(banked, 1).gym), testing::hex_text(hex("0128F0 012A10 00 012A11 00")));
   // A command cut off by the end ends the pass, and the loop still jumps
   // back.
   const Converted cut = convert(looping("67 66 00 01000000 99 62 52 28"), 1);
@@ -338,6 +354,19 @@ TEST(Vgm, LoopsAndCutCommands) {
   ReadOptions options;
   options.loops = 1;
   EXPECT_THROW(write_raw_log(source, sink, options), base::Error);
+}
+
+TEST(Vgm, ABlockFirstReadOnALoopPassIsAppendedThen) {
+  // The loop point lies inside a skipped block (type 0xC0), at a block of
+  // its data: the first pass passes over it, the loop's first pass appends
+  // it, the next one does not.
+  VgmWriter writer;
+  writer.commands() = hex("67 66 C0 0A000000 67 66 00 01000000 99 80 62 66");
+  writer.set_field(0x1C, 0x100 + 7 - 0x1C);
+  writer.set_field(0x20, 735);
+  EXPECT_EQ(convert(writer.bytes()).gym, hex(""));
+  EXPECT_EQ(testing::hex_text(convert(writer.bytes(), 1).gym), testing::hex_text(hex("012A99 00")));
+  EXPECT_EQ(testing::hex_text(convert(writer.bytes(), 2).gym), testing::hex_text(hex("012A99 00 00")));
 }
 
 TEST(Vgm, VgzMembersAndTrailingBytes) {
