@@ -116,6 +116,7 @@ TEST(Vgm, BankZeroThroughTheDac) {
       {"past the bank no write, the position still advances",
        "67 66 00 02000000 AABB E0 05000000 80 E0 01000000 80 80 80", "012ABB"},
       {"blocks append to their bank", "67 66 00 01000000 AA 67 66 00 01000000 BB 80 80", "012AAA 012ABB"},
+      {"the size's top bit is not part of it", "67 66 00 02000080 AABB 80 80", "012AAA 012ABB"},
       {"other banks and skipped types stay out of bank 0",
        "67 66 01 01000000 AA 67 66 80 01000000 BB "
        "67 66 C0 02000000 CCDD 67 66 00 01000000 EE 80 80",
@@ -133,6 +134,8 @@ TEST(Vgm, DacStreams) {
        "02B610 0311 00"},
       {"mode 2: milliseconds at the rate", kDac + "92 00 E8030000 93 00 00000000 02 03000000 61 0001",
        "012A10 012A11 012A12 00"},
+      {"mode 2: 1 ms at 1500 Hz is one write", kDac + "92 00 DC050000 93 00 00000000 02 01000000 61 0001",
+       "012A10 00"},
       {"mode 3: to the bank's end, by step and base",
        kBank + "90 00 02 00 2A 91 00 00 02 01 " + k44100 + "93 00 00000000 03 00000000 61 0A00",
        "012A11 012A13 00"},
@@ -153,6 +156,8 @@ TEST(Vgm, DacStreams) {
            "93 00 01000000 01 01000000 61 0100 "
            "93 00 03000000 00 05000000 93 00 03000000 84 05000000 93 00 FFFFFFFF 01 01000000 61 0100",
        "012A11 012A11 00"},
+      {"count 0 still sets the start that FFFFFFFF keeps",
+       kDac + k44100 + "93 00 03000000 01 00000000 93 00 FFFFFFFF 01 01000000 61 0100", "012A13 00"},
       {"count 0 stops a playing stream",
        kDac + k44100 +
            "93 00 00000000 01 05000000 61 0100 "
@@ -342,6 +347,14 @@ TEST(Vgm, LoopsAndCutCommands) {
   EXPECT_EQ(cut.gym, hex("0128F0 012A10 00 012A11 00"));
   EXPECT_EQ(cut.warnings,
             std::vector<std::string>{"the commands end inside a command at offset 307, which is left out"});
+  // A loop point without loop samples is not used.
+  VgmWriter no_samples;
+  no_samples.commands() = hex("52 28 F0 52 28 00");
+  no_samples.set_field(0x1C, 0x100 + 3 - 0x1C);
+  no_samples.set_field(0x20, 0);
+  const Converted unlooped = convert(no_samples.bytes(), 1);
+  EXPECT_EQ(unlooped.gym, hex("0128F0 012800"));
+  EXPECT_TRUE(unlooped.warnings.empty());
   // A loop point exactly at the end is not used.
   VgmWriter end_loop;
   end_loop.commands() = hex("52 28 F0");
