@@ -113,6 +113,9 @@ TEST(OpenedLog, GzipTrailersAreReadWhereverTheCommandsEnd) {
       concat({tools::gzipped(long_vgm.bytes()), hex("AA BB")}),  // bytes after the member are ignored
       tools::gzipped(concat({gymx(body.size()), tools::gzipped(body)})),
       gzipped(long_vgm.bytes(), 3),
+      // The inner layer ends at bytes that begin no member: the outer one
+      // is still read to its end.
+      tools::gzipped(concat({tools::gzipped(long_vgm.bytes()), hex("AA BB")})),
   };
   for (size_t i = 0; i < logs.size(); ++i) {
     EXPECT_EQ(raw(logs[i]).find("gzip"), std::string::npos) << i;
