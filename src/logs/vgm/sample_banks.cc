@@ -76,6 +76,10 @@ void SampleBanks::append_compressed(int number, uint64_t size, base::ByteReader&
   }
   uint8_t head[kCompressionHeader] = {};  // a block cut by the end of the file reads as zeros
   base::read_bytes(data, head, kCompressionHeader);
+  if (data.exhausted()) {
+    add_block(number, banks_[number].size());  // empty, for the caller to take back
+    return;
+  }
   const int type = head[0];
   const uint32_t out_size = base::le32(head + 1);
   const int bd = head[5];
@@ -153,6 +157,9 @@ void SampleBanks::read_table(uint64_t size, base::ByteReader& data, uint64_t at)
   }
   uint8_t head[kTableHeader] = {};
   base::read_bytes(data, head, kTableHeader);
+  if (data.exhausted()) {
+    return;  // a table cut off by the end is not used
+  }
   const int type = head[0];
   const int sub_type = head[1];
   const int width = value_width(head[2]);

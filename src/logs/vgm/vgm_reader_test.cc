@@ -507,6 +507,21 @@ TEST(Vgm, CompressedBlocks) {
       {table(1, 0, 8, 2, {1, 2}) + compressed(1, 2, 8, 2, 0, 0, {1, 2}), "indexing value 2 of a 2-value"},
       {"67 66 7F 07000000 00 02 08 08 0200 AA", "a decompression table of 2 values in 7 bytes"},
   };
+  // Cut off inside its header by the file's end, when the header gives no
+  // end: dropped as any command cut off, not refused; the loop pass still
+  // finds the block before it.
+  for (const std::string& cut :
+       {compressed(0, 1, 8, 8, 0, 0, {1}).substr(0, 30), std::string("67 66 7F 14000000 00")}) {
+    VgmWriter writer;
+    writer.commands() = hex("67 66 00 02000000 AABB 80 " + cut);
+    writer.set_field(0x04, 0);
+    writer.set_field(0x1C, 0x100 + 9 - 0x1C);
+    writer.set_field(0x20, 735);
+    const Converted out = convert(writer.bytes(), 1);
+    EXPECT_EQ(out.error, "") << cut;
+    EXPECT_EQ(out.gym, hex("012AAA 012ABB")) << cut;
+    EXPECT_TRUE(out.warns("the commands end inside a command at offset 266")) << cut;
+  }
   for (const Refusal& r : refusals) {
     const Converted out = convert(vgm(r.commands));
     EXPECT_NE(out.error.find(r.message), std::string::npos) << r.message << ": " << out.error;
