@@ -231,11 +231,16 @@ void VgmReader::wait(uint64_t at, uint64_t samples) {
     }
   });
   time_ += samples;
-  charge_frames(at, time_ / kSamplesPerFrame);
+  if (time_ >= next_frame_charged_) [[unlikely]] {
+    charge_frames(at, time_ / kSamplesPerFrame);
+  }
 }
 
 void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream) {
-  frame_ends_until(at, time / kSamplesPerFrame);
+  const uint64_t frames = time / kSamplesPerFrame;
+  if (frames > frames_) [[unlikely]] {
+    frame_ends_until(at, frames);
+  }
   limit_.add(size, at);
   out_->command(at, bytes, size, stream);
 }
@@ -244,10 +249,14 @@ void VgmReader::charge_frames(uint64_t at, uint64_t frames) {
   if (frames > frames_charged_) {
     limit_.add(frames - frames_charged_, at);
     frames_charged_ = frames;
+    next_frame_charged_ = (frames + 1) * kSamplesPerFrame;
   }
 }
 
 void VgmReader::frame_ends_until(uint64_t at, uint64_t frames) {
+  if (frames <= frames_) {
+    return;
+  }
   charge_frames(at, frames);
   const uint8_t frame_end = format::kFrameEnd;
   for (; frames_ < frames; ++frames_) {

@@ -109,6 +109,7 @@ class VgmReader {
   uint64_t time_ = 0;    ///< Samples from the start.
   uint64_t frames_ = 0;  ///< Frame ends written.
   uint64_t frames_charged_ = 0;
+  uint64_t next_frame_charged_ = kSamplesPerFrame;  ///< The time at which one more is due.
   uint64_t bank_position_ = 0;
   SampleBanks banks_;
   DacStreams streams_{banks_};
