@@ -15,13 +15,6 @@ namespace {
 using testing::concat;
 using testing::hex;
 
-std::vector<uint8_t> gzipped(std::vector<uint8_t> bytes, int layers) {
-  for (int i = 0; i < layers; ++i) {
-    bytes = tools::gzipped(bytes);
-  }
-  return bytes;
-}
-
 /// The GYM commands of `log`, or the refusal's message.
 std::string raw(const std::vector<uint8_t>& log, uint64_t max_output = ReadOptions::kDefaultMaxOutput) {
   MemorySource source(log, 1000);
@@ -64,14 +57,14 @@ std::vector<uint8_t> vgm() {
 TEST(OpenedLog, AtMostFourGzipLayers) {
   const std::vector<uint8_t> gym = hex("0128F0 00 012800");
   for (int layers = 0; layers <= 4; ++layers) {
-    EXPECT_EQ(raw(gzipped(gym, layers)), text(gym)) << layers;
-    EXPECT_EQ(raw(gzipped(vgm(), layers)), text(hex("0128F0 00"))) << layers;
+    EXPECT_EQ(raw(tools::gzipped(gym, layers)), text(gym)) << layers;
+    EXPECT_EQ(raw(tools::gzipped(vgm(), layers)), text(hex("0128F0 00"))) << layers;
   }
   const std::string refusal = "the gzip data hold more than 4 gzip layers, one inside the other";
-  EXPECT_EQ(raw(gzipped(gym, 5)), refusal);
-  EXPECT_EQ(raw(gzipped(vgm(), 5)), refusal);
+  EXPECT_EQ(raw(tools::gzipped(gym, 5)), refusal);
+  EXPECT_EQ(raw(tools::gzipped(vgm(), 5)), refusal);
   // A deep nest is refused after its fifth layer: memory and depth stay small.
-  EXPECT_EQ(raw(gzipped(gym, 200)), refusal);
+  EXPECT_EQ(raw(tools::gzipped(gym, 200)), refusal);
 }
 
 TEST(OpenedLog, ThePassLimitOfGymCommands) {
@@ -112,7 +105,7 @@ TEST(OpenedLog, GzipTrailersAreReadWhereverTheCommandsEnd) {
       tools::gzipped(long_vgm.bytes()),
       concat({tools::gzipped(long_vgm.bytes()), hex("AA BB")}),  // bytes after the member are ignored
       tools::gzipped(concat({gymx(body.size()), tools::gzipped(body)})),
-      gzipped(long_vgm.bytes(), 3),
+      tools::gzipped(long_vgm.bytes(), 3),
       // The inner layer ends at bytes that begin no member: the outer one
       // is still read to its end.
       tools::gzipped(concat({tools::gzipped(long_vgm.bytes()), hex("AA BB")})),

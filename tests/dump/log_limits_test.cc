@@ -17,13 +17,6 @@ testing::Run dump(const std::string& folder, const std::vector<std::string>& arg
   return testing::run_program_at(CONVRT_DUMP_BINARY, folder, "", args, before_exec);
 }
 
-std::vector<uint8_t> gzipped(std::vector<uint8_t> bytes, int layers) {
-  for (int i = 0; i < layers; ++i) {
-    bytes = tools::gzipped(bytes);
-  }
-  return bytes;
-}
-
 /// A key on, a frame, a key off: GYM 0128F0 00 012800.
 std::vector<uint8_t> short_vgm() {
   tools::VgmWriter writer;
@@ -44,8 +37,8 @@ TEST(LogLimits, FourGzipLayersAndNoMore) {
     std::vector<uint8_t> plain;
   };
   for (const Layers& log : {Layers{"VGM", short_vgm()}, Layers{"GYM", gym}}) {
-    testing::write_file(dir / "four", gzipped(log.plain, 4));
-    testing::write_file(dir / "five", gzipped(log.plain, 5));
+    testing::write_file(dir / "four", tools::gzipped(log.plain, 4));
+    testing::write_file(dir / "five", tools::gzipped(log.plain, 5));
     const testing::Run four = dump(dir.path(), {"--raw-log", "four", "four.gym"});
     EXPECT_EQ(four.status, 0) << log.log << four.err;
     EXPECT_EQ(testing::read_file(dir / "four.gym"), gym) << log.log;
@@ -115,7 +108,7 @@ TEST(LogLimits, OnePassMakesAtMostMaxOutput) {
 
   // GYM commands inflated from a few hundred bytes count alike, at the
   // offset in the inflated commands where they pass the limit.
-  testing::write_file(dir / "zeros.gz", gzipped(std::vector<uint8_t>(1 << 20, 0), 2));
+  testing::write_file(dir / "zeros.gz", tools::gzipped(std::vector<uint8_t>(1 << 20, 0), 2));
   const testing::Run gym = dump(dir.path(), {"--raw-log", "--max-output", "65536", "zeros.gz", "out.gym"});
   EXPECT_EQ(gym.status, 1);
   EXPECT_EQ(
