@@ -11,9 +11,11 @@ namespace convrt::logs {
 /// A pass through a log's commands that would make more bytes of GYM
 /// commands than the limit allows.
 struct OutputLimitError : base::DataError {
-  OutputLimitError(uint64_t most, uint64_t at)
+  /// `note`, when given, tells what makes so much.
+  OutputLimitError(uint64_t most, uint64_t at, const std::string& note = "")
       : base::DataError("one pass through the commands makes more than " + std::to_string(most) +
-                        " bytes of GYM commands, the limit, at offset " + std::to_string(at)),
+                        " bytes of GYM commands, the limit, at offset " + std::to_string(at) +
+                        (note.empty() ? "" : ", " + note)),
         limit(most),
         offset(at) {}
   uint64_t limit;

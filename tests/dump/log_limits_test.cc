@@ -97,7 +97,8 @@ TEST(LogLimits, OnePassMakesAtMostMaxOutput) {
   testing::write_file(dir / "bomb.vgm", bomb);
   const std::string refusal =
       "convrt-dump: bomb.vgm: one pass through the commands makes more than 100000 bytes of GYM commands, "
-      "the limit, at offset 295 (--max-output BYTES sets it, 0 for none)\n";
+      "the limit, at offset 295, with a DAC stream at 4294967295 Hz (--max-output BYTES sets it, 0 for "
+      "none)\n";
   const testing::Run raw = dump(dir.path(), {"--max-output", "100000", "--raw-log", "bomb.vgm", "out.gym"});
   EXPECT_EQ(raw.status, 1);
   EXPECT_EQ(raw.err, refusal);

@@ -45,6 +45,22 @@ VgmReader::~VgmReader() = default;
 
 std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
   out_ = &out;
+  try {
+    play();
+  } catch (const OutputLimitError& error) {
+    if (omitted_.fast_rates == 0) {
+      throw;
+    }
+    // The likeliest cause, told with the refusal: warnings come only after a success.
+    throw OutputLimitError(error.limit, error.offset,
+                           "with a DAC stream at " + std::to_string(omitted_.fastest) + " Hz");
+  }
+  tags_ = read_tags();
+  log_.check_to_end(options_.max_output);
+  return warnings();
+}
+
+void VgmReader::play() {
   int loops_left = options_.loops;
   for (;;) {
     read_pass();
@@ -63,9 +79,6 @@ std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
   streams_.stop(DacStreams::kAll);
   // The last frame ends as late as the log's time reaches.
   frame_ends_until(ended_at_, (time_ + kSamplesPerFrame - 1) / kSamplesPerFrame);
-  tags_ = read_tags();
-  log_.check_to_end(options_.max_output);
-  return warnings();
 }
 
 void VgmReader::read_pass() {

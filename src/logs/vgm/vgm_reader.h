@@ -65,6 +65,8 @@ class VgmReader {
     bool loop_not_followed = false;
   };
 
+  /// Reads every pass, and the frame ends that close the log.
+  void play();
   /// Reads commands until the end of a pass.
   void read_pass();
   /// Reads the operands of a command of `length` at `at` into `operands_`;
