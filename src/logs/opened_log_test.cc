@@ -6,7 +6,7 @@
 
 #include "logs/raw_log.h"
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 #include "vgm_writer.h"
 
 namespace convrt::logs {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt::logs::vgm {
 namespace {
