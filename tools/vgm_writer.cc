@@ -201,7 +201,10 @@ std::vector<uint8_t> example_tune_vgm() {
   return vgm.bytes();
 }
 
-std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes) {
+std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes, int layers) {
+  if (layers != 1) {
+    return layers < 1 ? bytes : gzipped(gzipped(bytes, layers - 1));
+  }
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
   std::vector<uint8_t> out(deflateBound(&z, bytes.size()) + 32);

@@ -57,8 +57,9 @@ class VgmWriter {
 /// from a data block every half second.
 std::vector<uint8_t> example_tune_vgm();
 
-/// The bytes of a gzip file holding `bytes`.
-std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes);
+/// The bytes of a gzip file holding `bytes`, gzipped `layers` times in all
+/// (0: `bytes` as they are).
+std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes, int layers = 1);
 
 }  // namespace convrt::tools
 

@@ -10,6 +10,22 @@ namespace {
 
 constexpr int kMostLoops = 255;
 
+/// A number of decimal digits alone that fits in 64 bits.
+std::optional<uint64_t> byte_count(const std::string& text) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  uint64_t value = 0;
+  for (const char digit : text) {
+    const auto d = static_cast<uint64_t>(digit - '0');
+    if (value > (UINT64_MAX - d) / 10) {
+      return std::nullopt;
+    }
+    value = value * 10 + d;
+  }
+  return value;
+}
+
 }  // namespace
 
 std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& args, std::string& error) {
@@ -29,6 +45,14 @@ std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& arg
         return std::nullopt;
       }
       line.loops = std::stoi(n);
+    } else if (options && arg == "--max-output") {
+      const std::optional<uint64_t> bytes = byte_count(i + 1 < args.size() ? args[++i] : "");
+      if (line.max_output || !bytes) {
+        error = line.max_output ? "--max-output given twice"
+                                : "--max-output takes a number of bytes (0 for no limit)";
+        return std::nullopt;
+      }
+      line.max_output = bytes;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       if (std::find(kModes.begin(), kModes.end(), arg) == kModes.end()) {
         error = "unknown option " + arg;

@@ -185,7 +185,7 @@ std::vector<std::string> list_vgm(logs::vgm::VgmReader& reader, bool inflated, s
   VgmLines lines(out);
   std::vector<std::string> warnings = reader.convert(lines);
   lines.lines.end();
-  const std::optional<logs::vgm::Gd3Tags> tags = reader.read_tags();
+  const std::optional<logs::vgm::Gd3Tags>& tags = reader.tags();
   if (!tags) {
     out << "tags     none after the commands\n";
     return warnings;
@@ -202,8 +202,9 @@ std::vector<std::string> list_vgm(logs::vgm::VgmReader& reader, bool inflated, s
 
 }  // namespace
 
-std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out) {
-  logs::OpenedLog opened(log);
+std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out,
+                                  const logs::ReadOptions& options) {
+  logs::OpenedLog opened(log, options);
   if (logs::vgm::VgmReader* reader = opened.vgm()) {
     return list_vgm(*reader, opened.inflated(), out);
   }

@@ -10,6 +10,7 @@
 
 #include "base/byte_source.h"
 #include "convert/converter_state.h"
+#include "logs/read_options.h"
 
 namespace convrt::dump {
 
@@ -38,7 +39,8 @@ class GymCommandLines {
 /// Lists a register log frame by frame: its header, then every command; a
 /// VGM (or VGZ) as the GYM commands it becomes, then its GD3 tag. Returns
 /// the warnings of a VGM, each once with its count.
-std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out);
+std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out,
+                                  const logs::ReadOptions& options = {});
 
 }  // namespace convrt::dump
 

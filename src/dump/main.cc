@@ -26,6 +26,7 @@
 #include "files/result_file.h"
 #include "files/signals.h"
 #include "logs/inflate_source.h"
+#include "logs/output_limit.h"
 #include "logs/raw_log.h"
 
 namespace convrt::dump {
@@ -41,6 +42,8 @@ constexpr const char* kUsage =
     "                                     dropped, packed commands inflated, a VGM or\n"
     "                                     VGZ turned into GYM commands) for convrt\n"
     "       convrt-dump --raw-log --loops N IN OUT  play a VGM's loop N more times (0-255)\n"
+    "       convrt-dump --raw-log --max-output BYTES IN OUT  at most BYTES of GYM commands\n"
+    "                                     a pass (default 1 GiB, 0 for none); --log too\n"
     "       convrt-dump --help | --version\n"
     "A FILE of - is standard input, and -- ends the options. OUT is made in full\n"
     "first, so a failure leaves it as it was; - and /dev/stdout write to standard\n"
@@ -71,6 +74,8 @@ void named(const files::FileSource& source, Read&& read) {
   std::vector<std::string> warnings;
   try {
     warnings = read();
+  } catch (const logs::OutputLimitError& error) {
+    throw base::Error(source.name() + ": " + error.what() + " (--max-output BYTES sets it, 0 for none)");
   } catch (const convrt::base::DataError& error) {
     throw base::Error(source.name() + ": " + error.what());
   }
@@ -112,7 +117,12 @@ int run(const std::vector<std::string>& args) {
   if (line->loops && mode != "--raw-log") {
     return usage_error("--loops goes with --raw-log");
   }
-  const int loops = line->loops.value_or(0);
+  if (line->max_output && mode != "--raw-log" && mode != "--log") {
+    return usage_error("--max-output goes with --raw-log and --log");
+  }
+  logs::ReadOptions options;
+  options.loops = line->loops.value_or(0);
+  options.max_output = line->max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
   if (mode == "--help" || mode == "--version") {
     if (!operands.empty()) return usage_error(mode + " takes no file");
     if (mode == "--help") {
@@ -130,15 +140,13 @@ int run(const std::vector<std::string>& args) {
     const std::string& in = mode == "--svg" ? operands[1] : operands[0];
     const std::string& out = mode == "--svg" ? operands[0] : operands[1];
     // Refused before the open, which would wait for a FIFO's writer.
-    if (loops > 0 && !rereadable(in)) {
+    if (options.loops > 0 && !rereadable(in)) {
       throw base::Error(files::FileSource::name_of(in) +
                         ": --loops reads the log again from its loop point, which a pipe cannot give");
     }
     files::FileSource source(in);
     files::ResultFile result(out, source.identity());
     if (mode == "--raw-log") {
-      logs::ReadOptions options;
-      options.loops = loops;
       options.reopen = [&in] { return std::make_unique<files::FileSource>(in); };
       named(source, [&] { return logs::write_raw_log(source, result, options); });
     } else {
@@ -159,7 +167,7 @@ int run(const std::vector<std::string>& args) {
   }
   if (mode == "--log") {
     files::FileSource source(operands[0]);
-    named(source, [&] { return list_log(source, std::cout); });
+    named(source, [&] { return list_log(source, std::cout, options); });
     return finish_output(base::kExitSuccess);
   }
   return stream_view(operands[0], mode == "--summary" ? StreamView::kSummary
