@@ -1,9 +1,6 @@
 #ifndef CONVRT_CONVERT_COMMAND_CONVERSION_H_
 #define CONVRT_CONVERT_COMMAND_CONVERSION_H_
 
-#include <cstddef>
-#include <cstdint>
-
 #include "base/byte_source.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
@@ -23,13 +20,9 @@ class CommandConversion {
   explicit CommandConversion(base::ByteSink& output);
 
   /// One command as `format::GymCommandReader` reads it, the implicit frame
-  /// end at the log's end included.
+  /// end at the log's end included: a reader that makes whole commands
+  /// hands over that frame end itself.
   void take(const format::GymCommand& command) { feed_.take(command); }
-  /// One whole command from its bytes (the frame end is the byte 0).
-  void take(const uint8_t* bytes, size_t size);
-  /// The end of a log whose commands were all whole: the frame end every
-  /// log ends with, then `flush`.
-  void end();
   /// Hands the sink every byte produced so far.
   void flush() { writer_.flush(); }
 

@@ -38,17 +38,20 @@ TEST(CommandConversion, GivesWhatTheReferenceGivesForTheSameCommands) {
   }
 }
 
-TEST(CommandConversion, WholeCommandsFromTheirBytesEndWithTheImplicitFrameEnd) {
+TEST(CommandConversion, WholeCommandsFromTheirBytesThenTheImplicitFrameEnd) {
   // Commands as a VGM's reader hands them over: each whole, no end rule.
   const std::vector<uint8_t> log = testing::hex("0128F0 00 03 9F 02 B4 C0 00 012800");
   MemorySink sink;
   CommandConversion conversion(sink);
   for (size_t at = 0; at < log.size();) {
     const size_t size = format::kGymCommandShapes[log[at]].length;
-    conversion.take(&log[at], size);
+    conversion.take(format::command_of(&log[at], size));
     at += size;
   }
-  conversion.end();
+  format::GymCommand frame_end;
+  frame_end.end = format::GymCommand::kImplicitFrameEnd;
+  conversion.take(frame_end);
+  conversion.flush();
   EXPECT_EQ(sink.bytes, testing::reference_convert(log));
 }
 
