@@ -186,22 +186,18 @@ StreamPicture::StreamPicture(const PictureOptions& options)
       rows_(kChannels + (options.lanes ? kLanes : 0)),
       columns_(rows_ * columns_per_row_) {}
 
-void StreamPicture::merge_pairs() {
-  for (auto row = columns_.begin(); row != columns_.end();
-       row += static_cast<std::ptrdiff_t>(columns_per_row_)) {
-    for (size_t i = 0; i < columns_per_row_ / 2; ++i) {
-      row[i] = row[2 * i];
-      row[i].merge(row[2 * i + 1]);
-    }
-    std::fill(row + static_cast<std::ptrdiff_t>(columns_per_row_ / 2),
-              row + static_cast<std::ptrdiff_t>(columns_per_row_), Column{});
-  }
-  ++shift_;
-}
-
 void StreamPicture::cover(uint64_t frame) {
   while ((frame >> shift_) >= columns_per_row_) {
-    merge_pairs();
+    for (auto row = columns_.begin(); row != columns_.end();
+         row += static_cast<std::ptrdiff_t>(columns_per_row_)) {
+      for (size_t i = 0; i < columns_per_row_ / 2; ++i) {
+        row[i] = row[2 * i];
+        row[i].merge(row[2 * i + 1]);
+      }
+      std::fill(row + static_cast<std::ptrdiff_t>(columns_per_row_ / 2),
+                row + static_cast<std::ptrdiff_t>(columns_per_row_), Column{});
+    }
+    ++shift_;
   }
 }
 
@@ -238,7 +234,7 @@ void StreamPicture::add_lane(Lane lane, uint64_t from, uint64_t to) {
   }
 }
 
-std::vector<StreamPicture::Bar> StreamPicture::bars(uint64_t span, double plot_width) const {
+std::vector<StreamPicture::Bar> StreamPicture::bars(uint64_t span, double cell_count) const {
   std::vector<Bar> out;
   const auto same = [](const Column& a, const Column& b) {
     return a.period == b.period && a.level == b.level;
@@ -265,7 +261,7 @@ std::vector<StreamPicture::Bar> StreamPicture::bars(uint64_t span, double plot_w
       const uint64_t from = column << shift_;
       const uint64_t to = from + std::min(frames_per_column(), span - from);
       const auto pixel =
-          static_cast<uint64_t>(static_cast<double>(from) / static_cast<double>(span) * plot_width);
+          static_cast<uint64_t>(static_cast<double>(from) / static_cast<double>(span) * cell_count);
       if (cell && pixel == cell_pixel) {
         cell->note.merge(note);
         cell->to = to;
@@ -287,12 +283,12 @@ std::vector<StreamPicture::Bar> StreamPicture::bars(uint64_t span, double plot_w
 std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& title, std::ostream& svg) {
   const uint64_t frames = std::max(stream_frames, end_);
   const uint64_t from = options_.from;
-  if (from >= frames) {
+  if (from > 0 && from >= frames) {
     return "--from " + base::duration(from) + " is at or past the end, " + base::duration(frames) + " (" +
            std::to_string(frames) + " frames): nothing to draw";
   }
   const uint64_t end = std::min(options_.to.value_or(frames), frames);
-  const uint64_t span = end - from;
+  const uint64_t span = std::max<uint64_t>(end - from, 1);  // an empty stream still gets its frame
   cover(span - 1);
 
   const double width = options_.width;
@@ -302,10 +298,11 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
   const double plot_height = std::max(height - kTop - kBottom - lanes_height, 12.0);
   const double plot_bottom = kTop + plot_height;
 
+  // At most kMostBars: cells of more pixels each until they fit.
   std::vector<Bar> drawn = bars(span, plot_width);
-  while (drawn.size() > kMostBars) {
-    merge_pairs();
-    drawn = bars(span, plot_width);
+  for (double pixels = 1; drawn.size() > kMostBars;) {
+    pixels = std::max(pixels + 1, std::ceil(pixels * static_cast<double>(drawn.size()) / kMostBars));
+    drawn = bars(span, plot_width / pixels);
   }
 
   // The rows: a semitone each, the notes of the window and at least an octave.
@@ -390,7 +387,7 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
       line<kLineSize>(svg, "<line x1=\"%.1f\" y1=\"%.2f\" x2=\"%.1f\" y2=\"%.2f\" stroke=\"%s\"/>\n", kLeft,
                       bottom, kLeft + plot_width, bottom, octave ? "#a8a8a8" : "#ececec");
     }
-    if (octave || every_note) {
+    if (octave || every_note || note == low || note == high) {
       line<kLineSize>(
           svg, "<text x=\"%.1f\" y=\"%.2f\" text-anchor=\"end\" font-size=\"11\" fill=\"%s\">%s</text>\n",
           kLeft - 6, row_top(note) + row_height / 2 + 4, octave ? "#333333" : "#999999",
@@ -470,11 +467,12 @@ std::string draw_stream(base::ByteSource& stream, const PictureOptions& options,
   StreamPicture picture(options);
   NoteTracker notes([&picture](const Note& note) { picture.add_note(note); });
   std::string fault = read_notes(stream, notes);
-  if (fault.empty()) {
+  const bool read = fault.empty();
+  if (read) {
     fault = picture.write(notes.frames(), title, svg);
-    if (window_fault != nullptr) {
-      *window_fault = !fault.empty();
-    }
+  }
+  if (window_fault != nullptr) {
+    *window_fault = read && !fault.empty();
   }
   return fault;
 }

@@ -58,8 +58,8 @@ class StreamPicture {
   /// or lane if that is later): one colour per channel, time along x, notes
   /// along y with a row per semitone, loudness as the bars' strength and
   /// thickness, the title and legends. Within one pixel column each channel
-  /// shows its longest note; when the bars would not fit the bound, columns
-  /// merge further. Returns an empty text, or, when the window holds no
+  /// shows its longest note; when the bars would not fit the bound, cells of
+  /// several pixels do. Returns an empty text, or, when the window holds no
   /// frame, says why and writes nothing.
   std::string write(uint64_t frames, const PictureTitle& title, std::ostream& svg);
 
@@ -92,9 +92,9 @@ class StreamPicture {
   bool add(size_t row, uint64_t from, uint64_t to, int period, int level);
   /// Merges columns in pairs until frame `frame` of the window falls within the row.
   void cover(uint64_t frame);
-  void merge_pairs();
-  /// The bars of every row, cells of a pixel column merged, for a window of `span` frames.
-  [[nodiscard]] std::vector<Bar> bars(uint64_t span, double plot_width) const;
+  /// The bars of every row, for a window of `span` frames: the columns that
+  /// fall in one of `cell_count` cells across merged.
+  [[nodiscard]] std::vector<Bar> bars(uint64_t span, double cell_count) const;
 
   PictureOptions options_;
   size_t columns_per_row_;
