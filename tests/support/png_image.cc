@@ -99,9 +99,11 @@ std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string&
 
 bool have_rsvg_convert() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
 
-std::optional<PngImage> render_svg(const std::string& svg, std::string& error) {
+std::optional<PngImage> render_svg(const std::string& svg, std::string& error, double zoom) {
   const std::string png = svg + ".png";
-  const Run run = run_program_at("/bin/sh", ".", "", {"-c", "exec rsvg-convert \"$0\" -o \"$1\"", svg, png});
+  const Run run =
+      run_program_at("/bin/sh", ".", "",
+                     {"-c", "exec rsvg-convert -z \"$2\" \"$0\" -o \"$1\"", svg, png, std::to_string(zoom)});
   if (run.status != 0) {
     error = "rsvg-convert refused " + svg + ": " + run.err;
     return std::nullopt;

@@ -25,9 +25,9 @@ std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string&
 /// Whether librsvg's rsvg-convert is on PATH.
 bool have_rsvg_convert();
 
-/// Renders the SVG file `svg` with rsvg-convert; nullopt, with `error`, when
-/// the renderer refuses it.
-std::optional<PngImage> render_svg(const std::string& svg, std::string& error);
+/// Renders the SVG file `svg` with rsvg-convert, scaled by `zoom`; nullopt,
+/// with `error`, when the renderer refuses it.
+std::optional<PngImage> render_svg(const std::string& svg, std::string& error, double zoom = 1);
 
 }  // namespace convrt::testing
 
