@@ -370,7 +370,7 @@ TEST_F(PictureProgram, StreamOrLogByTheFirstBytesOrAsTold) {
   const testing::Run log = dump(dir.path(), {"--summary", "run.gym"});
   const testing::Run converted = dump(dir.path(), {"--summary", "run.bin"});
   EXPECT_EQ(log.out.substr(log.out.find("bytes")), converted.out.substr(converted.out.find("bytes")));
-  EXPECT_NE(log.out.find("log      44 frame ends (0:00.73)"), std::string::npos) << log.out;
+  EXPECT_NE(log.out.find("log      44 frame ends, the last one implicit (0:00.73)"), std::string::npos) << log.out;
 }
 
 /// A VGZ of a key-on, a loop point, a frame and a key-off.
