@@ -4,7 +4,7 @@
 
 #include "format/gym_command_reader.h"
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 #include "support/random_log.h"
 #include "support/reference_conversion.h"
 

@@ -1,11 +1,10 @@
 #include "dump/converted_log.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "logs/raw_log.h"
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 #include "support/random_log.h"
 #include "support/reference_conversion.h"
 #include "vgm_writer.h"
@@ -22,22 +21,12 @@ struct Commands : CommandVisitor {
   }
 };
 
-std::vector<uint8_t> gymx(const std::vector<uint8_t>& commands, bool pack) {
+/// A GYMX log of `commands`; packed ones are drawn in the program's tests.
+std::vector<uint8_t> gymx(const std::vector<uint8_t>& commands) {
   std::vector<uint8_t> bytes(428, 0);
   const std::string mark = "GYMXSong";
   std::copy(mark.begin(), mark.end(), bytes.begin());
-  std::vector<uint8_t> body = commands;
-  if (pack) {
-    uLongf size = compressBound(commands.size());
-    body.resize(size);
-    EXPECT_EQ(compress(body.data(), &size, commands.data(), commands.size()), Z_OK);
-    body.resize(size);
-    for (int i = 0; i < 4; ++i) {
-      bytes[424 + i] = static_cast<uint8_t>(commands.size() >> (8 * i));
-    }
-  }
-  bytes.insert(bytes.end(), body.begin(), body.end());
-  return bytes;
+  return testing::concat({bytes, commands});
 }
 
 TEST(ConvertedLog, TheStreamIsWhatConvrtMakesOfTheRawLog) {
@@ -55,8 +44,8 @@ TEST(ConvertedLog, TheStreamIsWhatConvrtMakesOfTheRawLog) {
       {"a GYM log with a header", marked, ""},
       {"a GYM log cut inside a command", testing::hex("0128F0 00 01A0"), ""},
       {"an empty log", {}, ""},
-      {"a GYMX log", gymx(random, false), "Song||"},
-      {"a packed GYMX log whose commands begin with a header mark", gymx(marked, true), "Song||"},
+      {"a GYMX log", gymx(random), "Song||"},
+      {"a GYMX log whose commands begin with a header mark", gymx(marked), "Song||"},
       {"a VGM log", tools::example_tune_vgm(), "Example Tune|convrt|convrt's developers|"},
       {"a VGZ log", tools::gzipped(tools::example_tune_vgm()), "Example Tune|convrt|convrt's developers|"},
       {"a gzipped GYM log", tools::gzipped(random), ""},

@@ -179,8 +179,8 @@ void write_summary(const StreamSummary& summary, const std::string& name, const 
   out << "frames   " << summary.frames << " represented (" << base::duration(summary.frames)
       << " at 60 frames a second)\n";
   if (log_frame_ends) {
-    out << "log      " << *log_frame_ends << " frame ends, the last one implicit (" << base::duration(*log_frame_ends)
-        << ")\n";
+    out << "log      " << *log_frame_ends << " frame ends, the last one implicit ("
+        << base::duration(*log_frame_ends) << ")\n";
   }
   out << "bytes    " << summary.bytes << "\n";
   out << "records  " << summary.records << ", idle markers " << summary.idle_markers << "\n";

@@ -1,6 +1,7 @@
 // Pictures as users meet them: the real convrt-dump drawing streams and logs,
 // and a real renderer, librsvg's rsvg-convert, turning them into pixels.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <regex>
 
@@ -370,7 +371,8 @@ TEST_F(PictureProgram, StreamOrLogByTheFirstBytesOrAsTold) {
   const testing::Run log = dump(dir.path(), {"--summary", "run.gym"});
   const testing::Run converted = dump(dir.path(), {"--summary", "run.bin"});
   EXPECT_EQ(log.out.substr(log.out.find("bytes")), converted.out.substr(converted.out.find("bytes")));
-  EXPECT_NE(log.out.find("log      44 frame ends, the last one implicit (0:00.73)"), std::string::npos) << log.out;
+  EXPECT_NE(log.out.find("log      44 frame ends, the last one implicit (0:00.73)"), std::string::npos)
+      << log.out;
 }
 
 /// A VGZ of a key-on, a loop point, a frame and a key-off.
@@ -415,13 +417,23 @@ TEST_F(PictureProgram, EveryKindOfLogIsDrawn) {
   std::string header(428, '\0');
   header.replace(0, 17, "GYMX<Song> & \"Co\"");
   header.replace(36, 6, "A Game");
-  std::vector<uint8_t> gymx(header.begin(), header.end());
-  gymx.insert(gymx.end(), tune.begin(), tune.end());
-  write_file(dir / "tune.gymx", gymx);
+  write_file(dir / "tune.gymx", testing::concat({{header.begin(), header.end()}, tune}));
+  // Packed: the commands behind the header in zlib form, their size in it.
+  uLongf size = compressBound(tune.size());
+  std::vector<uint8_t> packed(size);
+  ASSERT_EQ(compress(packed.data(), &size, tune.data(), tune.size()), Z_OK);
+  packed.resize(size);
+  for (int i = 0; i < 4; ++i) {
+    header[424 + i] = static_cast<char>(tune.size() >> (8 * i));
+  }
+  write_file(dir / "packed.gymx", testing::concat({{header.begin(), header.end()}, packed}));
   write_file(dir / "tune.gym.gz", tools::gzipped(tune));
   write_file(dir / "tune.vgm", tools::example_tune_vgm());
-  for (const char* log : {"tune.gymx", "tune.gym.gz", "tune.vgm", CONVRT_SOURCE_DIR "/examples/tune.gym",
-                          CONVRT_SOURCE_DIR "/examples/tune.vgz"}) {
+  const testing::Run plain = dump(dir.path(), {"--summary", "tune.gymx"});
+  const testing::Run unpacked = dump(dir.path(), {"--summary", "packed.gymx"});
+  EXPECT_EQ(unpacked.out.substr(unpacked.out.find('\n')), plain.out.substr(plain.out.find('\n')));
+  for (const char* log : {"tune.gymx", "packed.gymx", "tune.gym.gz", "tune.vgm",
+                          CONVRT_SOURCE_DIR "/examples/tune.gym", CONVRT_SOURCE_DIR "/examples/tune.vgz"}) {
     const testing::Run run = dump(dir.path(), {"--svg", "tune.svg", log});
     ASSERT_EQ(run.status, 0) << log << run.err;
     expect_picture(dir / "tune.svg", 1400, 640);
