@@ -62,7 +62,7 @@ constexpr size_t kMostLines = 10                           // the frame, the plo
                               + kMostTicks + 1             // ticks
                               + 2 * kMostRows              // note rows and their labels
                               + 2 * kLanes                 // lanes and their names
-                              + 2 * (kChannels + 1);       // groups
+                              + 2 * (kChannels + kLanes);  // a group a row
 static_assert(kMostLines * (kLineSize - 1) + (kTitleLineSize - 1) + kMostBars * (kBarLineSize - 1) <=
               kMaxPictureBytes);
 
@@ -120,17 +120,21 @@ uint64_t tick_step(uint64_t frames) {
 double strength(int level) {
   return std::clamp(static_cast<double>(level - kFaintest) / (kLoudest - kFaintest), 0.0, 1.0);
 }
+/// A bar's opacity and its share of the thickest bar, by its level.
+double opacity(int level) { return 0.2 + 0.8 * strength(level); }
+double thickness(int level) { return 0.35 + 0.65 * strength(level); }
 
-/// `text` cut to `most` characters (it is valid UTF-8), with an ellipsis
-/// where it was cut.
+/// `text` cut to `most` characters (it is valid UTF-8), the last of them an
+/// ellipsis where it was cut.
 std::string cut(const std::string& text, size_t most) {
   size_t characters = 0;
+  size_t last = text.size();  // where the most-th character begins
   for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80 && characters++ == most - 1) {
-      return i + 1 < text.size() ? text.substr(0, i) + "\u2026" : text;
+    if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80 && ++characters == most) {
+      last = i;
     }
   }
-  return text;
+  return characters <= most ? text : text.substr(0, last) + "\u2026";
 }
 
 std::string xml_escaped(const std::string& text) {
@@ -353,8 +357,7 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
   line<kLineSize>(svg, "<text x=\"%.1f\" y=\"42\" fill=\"#555555\">loudness: silent</text>\n", x);
   x += 100;
   for (const int level : kLegendLevels) {
-    const double s = strength(level);
-    const double h = thickest >= 6 ? thickest : 6;
+    const double h = std::max(thickest, 6.0);
     if (level == 0) {
       line<kLineSize>(svg,
                       "<rect x=\"%.1f\" y=\"%.1f\" width=\"18\" height=\"%.1f\" fill=\"none\" "
@@ -364,7 +367,7 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
       line<kLineSize>(svg,
                       "<rect x=\"%.1f\" y=\"%.1f\" width=\"18\" height=\"%.1f\" fill=\"#333333\" "
                       "fill-opacity=\"%.2f\"/>\n",
-                      x, 38 - h * (0.35 + 0.65 * s) / 2, h * (0.35 + 0.65 * s), 0.2 + 0.8 * s);
+                      x, 38 - h * thickness(level) / 2, h * thickness(level), opacity(level));
     }
     x += 24;
   }
@@ -449,11 +452,10 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
                          bx, centre - thickest / 2, bw, thickest, kColours[bar.row + 1]);
       continue;
     }
-    const double s = strength(bar.note.level);
-    const double thickness = thickest * (0.35 + 0.65 * s);
+    const double bar_height = thickest * thickness(bar.note.level);
     line<kBarLineSize>(svg,
                        "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill-opacity=\"%.2f\"/>\n",
-                       bx, centre - thickness / 2, bw, thickness, 0.2 + 0.8 * s);
+                       bx, centre - bar_height / 2, bw, bar_height, opacity(bar.note.level));
   }
   if (group != SIZE_MAX) {
     line<kLineSize>(svg, "</g>\n");
