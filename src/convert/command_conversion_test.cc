@@ -48,9 +48,7 @@ TEST(CommandConversion, WholeCommandsFromTheirBytesThenTheImplicitFrameEnd) {
     conversion.take(format::command_of(&log[at], size));
     at += size;
   }
-  format::GymCommand frame_end;
-  frame_end.end = format::GymCommand::kImplicitFrameEnd;
-  conversion.take(frame_end);
+  conversion.take(format::kImplicitFrameEndCommand);
   conversion.flush();
   EXPECT_EQ(sink.bytes, testing::reference_convert(log));
 }

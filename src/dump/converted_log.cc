@@ -46,9 +46,7 @@ ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& o
     result.warnings = reader->convert(fork);
     // The commands a VGM becomes are whole, and their first is no header
     // mark: read as a raw log, they end with the implicit frame end.
-    format::GymCommand frame_end;
-    frame_end.end = format::GymCommand::kImplicitFrameEnd;
-    fork.take(frame_end);
+    fork.take(format::kImplicitFrameEndCommand);
     if (const auto& tags = reader->tags()) {
       result.tags = {tags->texts[0], tags->texts[2], tags->texts[6]};
     }

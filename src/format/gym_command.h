@@ -55,6 +55,9 @@ struct GymCommand {
   End end = kWhole;
 };
 
+/// The frame end every log ends with, read past its last whole command.
+inline constexpr GymCommand kImplicitFrameEndCommand{kFrameEnd, 0, 0, GymCommand::kImplicitFrameEnd};
+
 /// A whole command from its bytes, as a reader that makes commands hands
 /// them over: code, then register and value, or the PSG value.
 inline GymCommand command_of(const uint8_t* bytes, size_t size) {
