@@ -116,6 +116,18 @@ uint64_t tick_step(uint64_t frames) {
   return step;
 }
 
+/// The note a period is drawn at, from a table: the bars are many.
+int note_row(int period) {
+  static const std::array<int16_t, 1024> kNotes = [] {
+    std::array<int16_t, 1024> notes{};
+    for (int p = 0; p < 1024; ++p) {
+      notes[p] = static_cast<int16_t>(nearest_note(p));
+    }
+    return notes;
+  }();
+  return kNotes[static_cast<size_t>(period) & 1023];
+}
+
 /// How strong a level is drawn, 0 (the faintest) to 1 (the loudest).
 double strength(int level) {
   return std::clamp(static_cast<double>(level - kFaintest) / (kLoudest - kFaintest), 0.0, 1.0);
@@ -240,8 +252,9 @@ void StreamPicture::add_lane(Lane lane, uint64_t from, uint64_t to) {
 
 std::vector<StreamPicture::Bar> StreamPicture::bars(uint64_t span, double cell_count) const {
   std::vector<Bar> out;
+  // Periods of one note are drawn alike: their cells join, leaving no seam.
   const auto same = [](const Column& a, const Column& b) {
-    return a.period == b.period && a.level == b.level;
+    return a.level == b.level && (a.period == b.period || note_row(a.period) == note_row(b.period));
   };
   for (size_t row = 0; row < rows_; ++row) {
     // The columns within one pixel column become one cell, and neighbouring
@@ -443,7 +456,7 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
                          kLaneHeight);
       continue;
     }
-    const int note = std::clamp(nearest_note(bar.note.period), low, high);
+    const int note = std::clamp(note_row(bar.note.period), low, high);
     const double centre = row_top(note) + row_height / 2;
     if (bar.note.level == 0) {
       line<kBarLineSize>(svg,
