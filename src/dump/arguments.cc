@@ -83,7 +83,7 @@ std::optional<uint64_t> parse_time(const std::string& text) {
 std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& args, std::string& error) {
   static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
                                                              "--raw-log", "--help",  "--version"};
-  static constexpr std::array<std::string_view, 6> kValued = {"--loops", "--max-output", "--width",
+  static constexpr std::array<std::string_view, 6> kValued = {"--loops",  "--max-output", "--width",
                                                               "--height", "--from",       "--to"};
   DumpArguments line;
   bool options = true;
