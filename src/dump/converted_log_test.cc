@@ -29,17 +29,6 @@ std::vector<uint8_t> gymx(const std::vector<uint8_t>& commands) {
   return testing::concat({bytes, commands});
 }
 
-/// A VGM whose last command, a key-off, shows only at the frame end every
-/// log ends with.
-std::vector<uint8_t> vgm_ending_in_a_change() {
-  tools::VgmWriter writer;
-  writer.write(0, 0x28, 0xF0);
-  writer.wait(735);
-  writer.write(0, 0x28, 0x00);
-  writer.end();
-  return writer.bytes();
-}
-
 TEST(ConvertedLog, TheStreamIsWhatConvrtMakesOfTheRawLog) {
   const std::vector<uint8_t> random = testing::random_log(7, 2000);
   std::vector<uint8_t> marked = testing::hex("47");  // a header mark among the commands after a GYMX header
@@ -60,7 +49,7 @@ TEST(ConvertedLog, TheStreamIsWhatConvrtMakesOfTheRawLog) {
       {"a VGM log", tools::example_tune_vgm(), "Example Tune|convrt|convrt's developers|"},
       {"a VGZ log", tools::gzipped(tools::example_tune_vgm()), "Example Tune|convrt|convrt's developers|"},
       {"a gzipped GYM log", tools::gzipped(random), ""},
-      {"a VGM log ending in a change", vgm_ending_in_a_change(), ""},
+      {"a VGM log ending in a change", tools::short_vgm(), ""},
   };
   for (const Case& c : cases) {
     MemorySource raw_source(c.log);
