@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "dump/log_listing.h"
+#include "dump/log_picture.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
@@ -67,9 +68,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     convrt::dump::read_stream(source, out, view);
   }
   {
+    // The size picks the picture's size and window, so every choice is met.
+    convrt::dump::PictureOptions options;
+    options.width = convrt::dump::kMinPictureWidth + static_cast<int>(size % 7) * 3000;
+    options.height = convrt::dump::kMinPictureHeight + static_cast<int>(size % 5) * 2000;
+    options.from = size % 3 == 0 ? 0 : size % 600;
+    if (size % 4 == 1) {
+      options.to = options.from + 1 + size % 1000;
+    }
     convrt::MemorySource source(bytes, 1 + size % 7);
     std::ostringstream svg;
-    convrt::dump::draw_stream(source, svg);
+    convrt::dump::draw_stream(source, options, convrt::dump::PictureTitle{"fuzz", {}}, svg);
+    if (svg.str().size() > convrt::dump::kMaxPictureBytes) {
+      __builtin_trap();
+    }
+    convrt::MemorySource log(bytes, 1 + size % 7);
+    std::ostringstream log_svg;
+    std::string window;
+    try {
+      convrt::dump::draw_log(log, {}, options, "fuzz", log_svg, window);
+    } catch (const convrt::base::Error&) {
+    }
+    if (log_svg.str().size() > convrt::dump::kMaxPictureBytes) {
+      __builtin_trap();
+    }
   }
   // A log, and the same bytes behind a header announcing packed commands.
   std::vector<uint8_t> packed(428, 0);
@@ -87,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::ostream out(&text);
       out.exceptions(std::ios::badbit);  // the cap ends the listing at once
       convrt::dump::list_log(source, out);
-    } catch (const base::Error&) {
+    } catch (const convrt::base::Error&) {
     } catch (const OutputCapReached&) {
     }
     try {
@@ -98,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       convrt::MemorySource source(log);
       CappedSink sink;
       convrt::logs::write_raw_log(source, sink, options);
-    } catch (const base::Error&) {
+    } catch (const convrt::base::Error&) {
     } catch (const OutputCapReached&) {
     }
   }

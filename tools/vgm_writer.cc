@@ -201,6 +201,16 @@ std::vector<uint8_t> example_tune_vgm() {
   return vgm.bytes();
 }
 
+std::vector<uint8_t> short_vgm() {
+  VgmWriter writer;
+  writer.commands().reserve(16);  // spares GCC 12 a false overflow warning on the first insert
+  writer.write(0, 0x28, 0xF0);
+  writer.wait(735);
+  writer.write(0, 0x28, 0x00);
+  writer.end();
+  return writer.bytes();
+}
+
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes, int layers) {
   if (layers != 1) {
     return layers < 1 ? bytes : gzipped(gzipped(bytes, layers - 1));

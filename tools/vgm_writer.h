@@ -57,6 +57,10 @@ class VgmWriter {
 /// from a data block every half second.
 std::vector<uint8_t> example_tune_vgm();
 
+/// A key-on, one frame, a key-off: the GYM commands 0128F0 00 012800. The
+/// key-off shows only at the frame end every log ends with.
+std::vector<uint8_t> short_vgm();
+
 /// The bytes of a gzip file holding `bytes`, gzipped `layers` times in all
 /// (0: `bytes` as they are).
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes, int layers = 1);

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
@@ -152,6 +153,8 @@ inline bool holds_run(const uint8_t* p, const RunPattern& run) {
   return differ == 0;
 }
 
+}  // namespace
+
 /// The decoder's state for one log: the banks written through a port number.
 class Decoder {
  public:
@@ -260,7 +263,12 @@ class Decoder {
   std::array<int16_t*, 2> banks_;
 };
 
-}  // namespace
+LogDecoder::Feed::Feed(ConverterState& state, base::ByteWriter& output)
+    : decoder_(std::make_unique<Decoder>(state, output)) {}
+
+LogDecoder::Feed::~Feed() = default;
+
+void LogDecoder::Feed::take(const format::GymCommand& command) { decoder_->take(command); }
 
 void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output) {
   Decoder decoder(state, output);

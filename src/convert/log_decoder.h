@@ -1,12 +1,17 @@
 #ifndef CONVRT_CONVERT_LOG_DECODER_H_
 #define CONVRT_CONVERT_LOG_DECODER_H_
 
+#include <memory>
+
 #include "base/byte_reader.h"
 #include "base/byte_source.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
+#include "format/gym_command.h"
 
 namespace convrt::convert {
+
+class Decoder;
 
 /// Turns the register log into effects on the state, running the frame step
 /// at every frame end.
@@ -15,6 +20,21 @@ struct LogDecoder {
   /// key writes into the key table, and the frame step at every frame end,
   /// the implicit final one included.
   static void decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output);
+
+  /// The same decoding for a reader that hands over one command at a time
+  /// as it makes them.
+  class Feed {
+   public:
+    Feed(ConverterState& state, base::ByteWriter& output);
+    ~Feed();
+    Feed(const Feed&) = delete;
+    Feed& operator=(const Feed&) = delete;
+    /// Takes one command as `format::GymCommandReader` reads it.
+    void take(const format::GymCommand& command);
+
+   private:
+    std::unique_ptr<Decoder> decoder_;
+  };
 };
 
 }  // namespace convrt::convert

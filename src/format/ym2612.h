@@ -24,6 +24,8 @@ constexpr int channel_of(int port, int k) { return 3 * port + k + 1; }
 inline constexpr uint8_t kKeyRegister = 0x28;
 /// The sample register of port 0, written once per sample of a sampled drum.
 inline constexpr uint8_t kSampleRegister = 0x2A;
+/// Port 0's register whose top bit hands channel 6 to the samples.
+inline constexpr uint8_t kDacEnableRegister = 0x2B;
 
 /// What one value of the key register does.
 struct KeyWrite {

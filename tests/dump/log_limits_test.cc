@@ -17,15 +17,7 @@ testing::Run dump(const std::string& folder, const std::vector<std::string>& arg
   return testing::run_program_at(CONVRT_DUMP_BINARY, folder, "", args, before_exec);
 }
 
-/// A key on, a frame, a key off: GYM 0128F0 00 012800.
-std::vector<uint8_t> short_vgm() {
-  tools::VgmWriter writer;
-  writer.write(0, 0x28, 0xF0);
-  writer.wait(735);
-  writer.write(0, 0x28, 0x00);
-  writer.end();
-  return writer.bytes();
-}
+using tools::short_vgm;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
