@@ -5,12 +5,9 @@
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "bench_log.h"
-#include "convert/event_encoder.h"
 #include "convert/frame_converter.h"
 #include "convert/log_decoder.h"
-#include "convert/parameter_extractor.h"
-#include "convert/period_calculator.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt {
 namespace {
@@ -50,10 +47,9 @@ void frame_step(benchmark::State& bench) {
     convert::bank_of(state, c)[0x4C + format::channel_in_port(c)] = static_cast<int16_t>(i & 0x7F);
     state.key[c] = static_cast<int16_t>((i >> 3) & 1);
     if (kFull) {
-      // Every channel derived anew, as the step is defined.
-      convert::ParameterExtractor::extract(state);
-      convert::PeriodCalculator::compute_periods(state);
-      convert::EventEncoder::encode(state, output);
+      // Every value of every channel derived anew, as the step is defined.
+      frames.mark_written(convert::StaleSet::all());
+      frames.step(state, output);
     } else {
       convert::StaleSet written = convert::StaleSet::of(format::EventKind::kLevel, c);
       written |= convert::StaleSet::of(format::EventKind::kKey, c);

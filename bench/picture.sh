@@ -2,7 +2,10 @@
 # Pictures of streams too big to keep: 2^37 frames of idle markers alone
 # (4.4 GB), made on the fly and read by `convrt-dump --svg` from a pipe, as
 # `-` and as /dev/stdin; then a dense stream of 15.7 million events from a
-# file. Prints the wall time and the picture's size.
+# file. Prints the wall time and the picture's size. Then a real-sized song:
+# a 4 MB log with the proportions of game music, drawn directly (converted as
+# it is read) and from its stream, in turn, BENCH_ROUNDS rounds; prints the
+# medians.
 set -euo pipefail
 build=${1:-build}
 dump=$build/convrt-dump
@@ -56,4 +59,19 @@ done
 dense_stream > "$work/dense.bin"
 measure "dense: $(($(stat -c %s "$work/dense.bin") / 1000000)) MB, 2^20 frames, 15.7M events" \
   "$work/dense.svg" "$dump" --svg "$work/dense.svg" "$work/dense.bin"
+rounds=${BENCH_ROUNDS:-11}
+"$build/make_bench_log" "$work/song.gym" 4000000 music >/dev/null
+convrt=$(realpath "$build/convrt")
+printf 'song.gym\nsong.bin\n' | (cd "$work" && "$convrt" >/dev/null)
+log_times=()
+stream_times=()
+for ((round = 0; round < rounds; round++)); do
+  log_times+=("$({ time "$dump" --svg "$work/log.svg" "$work/song.gym" 2>/dev/null; } 2>&1)")
+  stream_times+=("$({ time "$dump" --svg "$work/stream.svg" "$work/song.bin"; } 2>&1)")
+done
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
+printf '%-44s %7.3f s %9d bytes (median of %d)\n' "4 MB music log, drawn directly" "$(median "${log_times[@]}")" \
+  "$(stat -c %s "$work/log.svg")" "$rounds"
+printf '%-44s %7.3f s %9d bytes (median of %d)\n' "its stream, $(($(stat -c %s "$work/song.bin") / 1000)) kB" \
+  "$(median "${stream_times[@]}")" "$(stat -c %s "$work/stream.svg")" "$rounds"
 exit $status

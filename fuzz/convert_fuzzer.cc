@@ -9,7 +9,7 @@
 #include "format/event_stream_reader.h"
 #include "format/gym_command_reader.h"
 #include "support/convert_log.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 #include "support/reference_conversion.h"
 
 namespace {

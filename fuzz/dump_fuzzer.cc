@@ -13,11 +13,12 @@
 #include "base/error.h"
 #include "convert/conversion.h"
 #include "dump/log_listing.h"
+#include "dump/log_picture.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
 #include "logs/raw_log.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace {
 
@@ -69,9 +70,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     convrt::dump::read_stream(source, out, view);
   }
   {
+    // The size picks the picture's size and window, so every choice is met.
+    convrt::dump::PictureOptions options;
+    options.width = convrt::dump::kMinPictureWidth + static_cast<int>(size % 7) * 3000;
+    options.height = convrt::dump::kMinPictureHeight + static_cast<int>(size % 5) * 2000;
+    options.from = size % 3 == 0 ? 0 : size % 600;
+    if (size % 4 == 1) {
+      options.to = options.from + 1 + size % 1000;
+    }
     convrt::MemorySource source(bytes, 1 + size % 7);
     std::ostringstream svg;
-    convrt::dump::draw_stream(source, svg);
+    convrt::dump::draw_stream(source, options, convrt::dump::PictureTitle{"fuzz", {}}, svg);
+    if (svg.str().size() > convrt::dump::kMaxPictureBytes) {
+      __builtin_trap();
+    }
+    convrt::MemorySource log(bytes, 1 + size % 7);
+    std::ostringstream log_svg;
+    std::string window;
+    try {
+      convrt::dump::draw_log(log, {}, options, "fuzz", log_svg, window);
+    } catch (const convrt::base::Error&) {
+    }
+    if (log_svg.str().size() > convrt::dump::kMaxPictureBytes) {
+      __builtin_trap();
+    }
   }
   // A log, and the same bytes behind a header announcing packed commands.
   std::vector<uint8_t> packed(428, 0);

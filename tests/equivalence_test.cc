@@ -9,13 +9,12 @@
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "convert/log_decoder.h"
-#include "convert/parameter_extractor.h"
-#include "convert/period_calculator.h"
 #include "convert/register_effects.h"
 #include "support/convert_log.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 #include "support/random_log.h"
 #include "support/reference_conversion.h"
+#include "support/whole_frame.h"
 
 namespace convrt {
 namespace {
@@ -46,23 +45,22 @@ TEST(Equivalence, RegisterMapNamesEverythingAChannelReads) {
     convert::ConverterState base;
     std::mt19937 random(seed);
     for (int r = 0; r < 256; ++r) {
-      base.bank0[r] = static_cast<int16_t>(random() & 0xFF);
-      base.bank1[r] = static_cast<int16_t>(random() & 0xFF);
+      // As the decoder stores them: rates kept to five bits.
+      base.bank0[r] = static_cast<int16_t>(random() & convert::kRegisterEffects[0][r].mask);
+      base.bank1[r] = static_cast<int16_t>(random() & convert::kRegisterEffects[1][r].mask);
     }
     convert::ConverterState derived_base = base;
-    convert::ParameterExtractor::extract(derived_base);
-    convert::PeriodCalculator::compute_periods(derived_base);
+    testing::derive_every_value(derived_base);
     for (int port = 0; port < 2; ++port) {
       for (int reg = 0; reg < 256; ++reg) {
         const convert::RegisterEffect effect = convert::kRegisterEffects[port][reg];
         for (int value = 0; value < 256; ++value) {
           convert::ConverterState changed = base;
-          (port == 0 ? changed.bank0 : changed.bank1)[reg] = static_cast<int16_t>(value);
-          convert::ParameterExtractor::extract(changed);
-          convert::PeriodCalculator::compute_periods(changed);
+          (port == 0 ? changed.bank0 : changed.bank1)[reg] = static_cast<int16_t>(value & effect.mask);
+          testing::derive_every_value(changed);
           for (int c = 1; c <= format::kConvertedChannels; ++c) {
             for (int kind = 0; kind < format::kEventKinds - 1; ++kind) {
-              if (!effect.stale.has(static_cast<format::EventKind>(kind), c)) {
+              if (((effect.stale.values(c) >> kind) & 1) == 0) {
                 ASSERT_EQ(changed.current[c].*convert::kValueFields[kind],
                           derived_base.current[c].*convert::kValueFields[kind])
                     << port << " " << reg << " " << value << " ch " << c << " " << format::kEventNames[kind];

@@ -184,7 +184,7 @@ TEST_F(FaultInjectionTest, TheLogIsRefusedAsOutputEvenWhenTheFirstLookFails) {
 TEST_F(FaultInjectionTest, AnyInputIsComparedByItsIdentity) {
   struct stat info {};
   ASSERT_EQ(stat((dir / "in.gym").c_str(), &info), 0);
-  const driver::FileIdentity same{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  const base::FileIdentity same = base::identity_of(info);
   driver::posix::PosixDisk disk(driver::posix::SystemCalls::real());
   try {
     disk.open_output(dir / "in.gym", testing::FakeInput(same));

@@ -10,6 +10,12 @@
 
 namespace convrt::tools {
 
+/// The value that keys channel `c` (1 to 6) on, with all four operators, or
+/// off.
+constexpr uint8_t key_write_value(int c, bool on) {
+  return static_cast<uint8_t>((on ? 0xF0 : 0) | (c <= 3 ? c - 1 : c));
+}
+
 /// Builds a register log command by command, for the example tune, the
 /// benchmark logs and tests.
 class LogWriter {
@@ -38,7 +44,7 @@ class LogWriter {
     write(format::port_of(channel), 0xA4 + k, (block << 3) | (fnum >> 8));
     write(format::port_of(channel), 0xA0 + k, fnum & 0xFF);
   }
-  void key(int channel, bool on) { write(0, format::kKeyRegister, format::key_write_value(channel, on)); }
+  void key(int channel, bool on) { write(0, format::kKeyRegister, key_write_value(channel, on)); }
   /// A full instrument: algorithm, and per slot total level, rates, sustain
   /// and release.
   void instrument(int channel, int algorithm, int total_level, int attack, int decay1, int decay2,

@@ -201,18 +201,31 @@ std::vector<uint8_t> example_tune_vgm() {
   return vgm.bytes();
 }
 
-std::vector<uint8_t> looping_vgm() {
+namespace {
+
+std::vector<uint8_t> key_on_frame_key_off(bool loop_point) {
   VgmWriter writer;
-  writer.commands().reserve(16);  // GCC 12 takes a first insertion into an empty vector here for an overflow
+  writer.commands().reserve(16);  // spares GCC 12 a false overflow warning on the first insert
   writer.write(0, 0x28, 0xF0);
-  writer.mark_loop();
+  if (loop_point) {
+    writer.mark_loop();
+  }
   writer.wait(735);
   writer.write(0, 0x28, 0x00);
   writer.end();
   return writer.bytes();
 }
 
-std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes) {
+}  // namespace
+
+std::vector<uint8_t> short_vgm() { return key_on_frame_key_off(false); }
+
+std::vector<uint8_t> looping_vgm() { return key_on_frame_key_off(true); }
+
+std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes, int layers) {
+  if (layers != 1) {
+    return layers < 1 ? bytes : gzipped(gzipped(bytes, layers - 1));
+  }
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
   std::vector<uint8_t> out(deflateBound(&z, bytes.size()) + 32);

@@ -57,11 +57,17 @@ class VgmWriter {
 /// from a data block every half second.
 std::vector<uint8_t> example_tune_vgm();
 
-/// A VGM of a key on, then after a loop point a frame and a key off.
+/// A key-on, one frame, a key-off: the GYM commands 0128F0 00 012800. The
+/// key-off shows only at the frame end every log ends with.
+std::vector<uint8_t> short_vgm();
+
+/// The same with a loop point after the key-on: a VGM whose loop a reader
+/// may play again (or warn it does not).
 std::vector<uint8_t> looping_vgm();
 
-/// The bytes of a gzip file holding `bytes`.
-std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes);
+/// The bytes of a gzip file holding `bytes`, gzipped `layers` times in all
+/// (0: `bytes` as they are).
+std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes, int layers = 1);
 
 /// A GYMX header with a title, a game and a publisher; `packed_size` is the
 /// size the commands after it inflate to, or 0 for commands not packed.

@@ -10,7 +10,7 @@
 
 #include "log_writer.h"
 #include "logs/raw_log.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt {
 namespace {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/signals.h"
+
 namespace convrt::batch {
 
 /// The command line of the batch converter.
@@ -22,8 +24,9 @@ struct BatchArguments {
   bool version = false;
 };
 
-/// The most files converted at once.
-inline constexpr int kMostJobs = 256;
+/// The most files converted at once: each result in the making needs its
+/// temporary file watched, to be removed at a stop signal.
+inline constexpr int kMostJobs = static_cast<int>(files::kMostWatchedNames);
 
 /// Reads the arguments; nullopt, with `error` saying why, for a usage error.
 /// Options may come anywhere before `--`, after which every argument is a

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt::batch {
 namespace {

@@ -24,82 +24,76 @@ namespace convrt::batch {
 namespace {
 
 /// A source or sink that counts the bytes passing through.
-class CountingSource : public base::ByteSource {
- public:
-  explicit CountingSource(base::ByteSource& source) : source_(source) {}
-  size_t read(uint8_t* data, size_t capacity) override {
-    const size_t n = source_.read(data, capacity);
-    count_ += n;
-    return n;
-  }
-  [[nodiscard]] uint64_t count() const { return count_; }
-
- private:
-  base::ByteSource& source_;
-  uint64_t count_ = 0;
-};
-
-class CountingSink : public base::ByteSink {
- public:
-  explicit CountingSink(base::ByteSink& sink) : sink_(sink) {}
-  void write(const uint8_t* data, size_t size) override {
-    sink_.write(data, size);
-    count_ += size;
-  }
-  [[nodiscard]] uint64_t count() const { return count_; }
-
- private:
-  base::ByteSink& sink_;
-  uint64_t count_ = 0;
-};
-
-/// The regular file a name stands for, by device and inode; nullopt for none
-/// (a pipe or a device is no file to overwrite).
-std::optional<std::pair<dev_t, ino_t>> identity(const std::string& name, int descriptor) {
-  struct stat info {};
-  const int status = descriptor >= 0 ? ::fstat(descriptor, &info) : ::stat(name.c_str(), &info);
-  if (status != 0 || !S_ISREG(info.st_mode)) {
-    return std::nullopt;
-  }
-  return std::make_pair(info.st_dev, info.st_ino);
-}
-
-/// Whether `output` is the file `input` names, by whatever path or link.
-bool same_file(const std::string& input, const std::string& output) {
-  const auto in = identity(input, input == "-" ? 0 : -1);
-  const auto out = identity(output, output == "-" || output == "/dev/stdout" ? 1 : -1);
-  return in && out && *in == *out;
-}
-
-/// The frames an event stream represents, as the inspector's summary counts
-/// them: each record and the unchanged frames before it, 31 for an idle
-/// marker.
-uint64_t frames_represented(const std::string& stream) {
-  files::FileSource source(stream);
-  format::EventStreamReader reader(source);
-  uint64_t frames = 0;
-  if (!reader.read_preamble()) {
-    return 0;
-  }
-  for (;;) {
-    frames += reader.skip_idle_markers() * format::kIdleRun;
-    const std::optional<format::StreamItem> item = reader.next();
-    if (!item) {
-      return frames;
-    }
-    if (item->kind == format::StreamItem::kFrameMarker) {
-      frames += static_cast<uint64_t>(item->unchanged) + 1;
-    } else if (item->kind == format::StreamItem::kIdleMarker) {
-      frames += format::kIdleRun;
-    }
-  }
-}
-
 /// `text` without the name the file layer puts at its head.
 std::string without_name(const std::string& text, const std::string& name) {
   const std::string head = name + ": ";
   return text.starts_with(head) ? text.substr(head.size()) : text;
 }
+
+/// The input, its bytes counted; its failures are told without its name,
+/// which every message names already.
+class InputFile : public base::ByteSource {
+ public:
+  explicit InputFile(const std::string& name) : file_(open(name)) {}
+  size_t read(uint8_t* data, size_t capacity) override {
+    try {
+      const size_t n = file_->read(data, capacity);
+      count_ += n;
+      return n;
+    } catch (const base::DataError&) {
+      throw;
+    } catch (const base::Error& error) {
+      throw base::DataError(without_name(error.what(), file_->name()));
+    }
+  }
+  [[nodiscard]] uint64_t count() const { return count_; }
+  [[nodiscard]] std::optional<base::FileIdentity> identity() const { return file_->identity(); }
+
+ private:
+  static std::unique_ptr<files::FileSource> open(const std::string& name) {
+    try {
+      return std::make_unique<files::FileSource>(name);
+    } catch (const base::Error& error) {
+      throw base::DataError(without_name(error.what(), files::FileSource::name_of(name)));
+    }
+  }
+
+  std::unique_ptr<files::FileSource> file_;
+  uint64_t count_ = 0;
+};
+
+/// The output on its way to the result: counted, and with -v read back as
+/// a stream to count the frames it represents.
+class WatchedOutput : public base::ByteSink, format::StreamItemSink {
+ public:
+  WatchedOutput(base::ByteSink& sink, bool read_back) : sink_(sink), parser_(*this), read_back_(read_back) {}
+  void write(const uint8_t* data, size_t size) override {
+    sink_.write(data, size);
+    count_ += size;
+    if (read_back_) {
+      parser_.write(data, size);
+    }
+  }
+  [[nodiscard]] uint64_t count() const { return count_; }
+  /// The frames represented as the inspector's summary counts them: each
+  /// record and the unchanged frames before it, 31 for an idle marker.
+  [[nodiscard]] uint64_t frames() const { return frames_; }
+
+ private:
+  void item(const format::StreamItem& item) override {
+    if (item.kind == format::StreamItem::kFrameMarker) {
+      frames_ += static_cast<uint64_t>(item.unchanged) + 1;
+    } else if (item.kind == format::StreamItem::kIdleMarker) {
+      frames_ += format::kIdleRun;
+    }
+  }
+
+  base::ByteSink& sink_;
+  format::EventStreamParser parser_;
+  bool read_back_;
+  uint64_t count_ = 0;
+  uint64_t frames_ = 0;
+};
 
 /// How the log is read: as `convrt-dump --raw-log` reads it.
 logs::ReadOptions read_options(const Job& job, const Settings& settings) {
@@ -123,10 +117,7 @@ Converted convert(const Job& job, const Settings& settings) {
   if (settings.loops > 0 && !files::rereadable(job.input)) {
     throw base::DataError("--loops reads the log again from its loop point, which a pipe cannot give");
   }
-  files::FileSource file(job.input);
-  if (same_file(job.input, job.output)) {
-    throw base::DataError("the output " + job.output + " is this file itself");
-  }
+  InputFile input(job.input);
   if (settings.make_folders) {
     const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
     std::error_code fault;
@@ -136,23 +127,18 @@ Converted convert(const Job& job, const Settings& settings) {
   }
   const std::string locked = job.output == "-" ? "/dev/stdout" : job.output;
   std::optional<files::OutputLock> lock(std::in_place, locked);
-  files::ResultFile result(job.output);
-  files::FileSink sink(result.temporary_path());
-  CountingSource counted_in(file);
-  CountingSink counted_out(sink);
-  convert::ConversionSink conversion(counted_out);
+  files::ResultFile result(job.output, input.identity());
+  WatchedOutput output(result, settings.verbose);
+  convert::ConversionSink conversion(output);
   Census census(conversion);
   Converted done;
   base::ByteSink& commands = settings.verbose ? static_cast<base::ByteSink&>(census) : conversion;
-  done.warnings = logs::write_raw_log(counted_in, commands, read_options(job, settings));
+  done.warnings = logs::write_raw_log(input, commands, read_options(job, settings));
   conversion.finish();
-  sink.close();
   done.left_out = census.left_out();
-  done.bytes_in = counted_in.count();
-  done.bytes_out = counted_out.count();
-  if (settings.verbose) {
-    done.frames = frames_represented(result.temporary_path());
-  }
+  done.bytes_in = input.count();
+  done.bytes_out = output.count();
+  done.frames = output.frames();
   if (!lock->held()) {
     // A file made meanwhile, by the dialogue say, is not replaced under it.
     lock.emplace(locked);
@@ -216,7 +202,7 @@ FileReport convert_file(const Job& job, const Settings& settings) {
   } catch (const base::DataError& error) {
     say(error.what());
   } catch (const std::exception& error) {
-    say(without_name(error.what(), files::FileSource::name_of(job.input)));
+    say(error.what());
   }
   return report;
 }

@@ -83,7 +83,7 @@ int run(const std::vector<std::string>& args) {
 }  // namespace convrt::batch
 
 int main(int argc, char** argv) {
-  convrt::files::install_result_cleanup();
+  convrt::files::install_signal_cleanup();
   try {
     return convrt::batch::run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& error) {

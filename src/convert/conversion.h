@@ -66,7 +66,7 @@ class ConversionSink : public base::ByteSink {
  private:
   base::ByteWriter writer_;
   ConverterState state_;
-  LogFeed feed_;
+  LogDecoder::ByteFeed feed_;
 };
 
 }  // namespace convrt::convert

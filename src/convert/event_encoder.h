@@ -28,19 +28,8 @@ inline constexpr std::array<std::array<uint8_t, 256>, format::kEventKinds - 1> k
   return operands;
 }();
 
-/// Writes what changed in a frame: nothing, an idle marker, or a frame record.
+/// What an unchanged frame writes; the frame step writes the records.
 struct EventEncoder {
-  /// Compares the eight values of channels 1 to 5 with the ones last written,
-  /// writes the frame's bytes and updates `previous`, `key_previous` and
-  /// `idle_frames`.
-  static void encode(ConverterState& state, base::ByteWriter& output);
-
-  /// The record of a changed frame: its marker, then the event of each value
-  /// in `events`, whose current value (`decay2` already limited) differs
-  /// from the one last written and becomes it. `events` may be empty: a
-  /// `decay2` above the limit changes the frame without an event.
-  static void write_record(ConverterState& state, base::ByteWriter& output, StaleSet events);
-
   /// An unchanged frame: one more idle frame, and an idle marker for 31.
   static void count_unchanged(ConverterState& state, base::ByteWriter& output) {
     if (++state.idle_frames == format::kIdleRun) [[unlikely]] {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
@@ -53,8 +54,6 @@ inline const KeyEffect& apply_key(ConverterState& state, int value) {
 }
 
 }  // namespace
-
-int LogDecoder::decode_key(ConverterState& state, int value) { return apply_key(state, value).channel; }
 
 namespace {
 
@@ -154,6 +153,8 @@ inline bool holds_run(const uint8_t* p, const RunPattern& run) {
                           ((load8(p + 16) & run.heads[2]) ^ run.values[2]);
   return differ == 0;
 }
+
+}  // namespace
 
 /// The decoder's state for one log: the banks written through a port number.
 class Decoder {
@@ -263,6 +264,8 @@ class Decoder {
   std::array<int16_t*, 2> banks_;
 };
 
+namespace {
+
 /// Every command of `commands`, to the end of the log. Inline, so that the
 /// whole-log decoder's loop is compiled in place, as fast as before it was shared.
 inline void decode_all(Decoder& decoder, format::GymCommandReader& commands) {
@@ -294,7 +297,16 @@ class BlockSource : public base::ByteSource {
   size_t size_;
 };
 
+constexpr size_t kLongestCommand = 3;
+
 }  // namespace
+
+LogDecoder::Feed::Feed(ConverterState& state, base::ByteWriter& output)
+    : decoder_(std::make_unique<Decoder>(state, output)) {}
+
+LogDecoder::Feed::~Feed() = default;
+
+void LogDecoder::Feed::take(const format::GymCommand& command) { decoder_->take(command); }
 
 void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output) {
   Decoder decoder(state, output);
@@ -302,22 +314,13 @@ void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::By
   decode_all(decoder, commands);
 }
 
-namespace {
-constexpr size_t kLongestCommand = 3;
-}  // namespace
-
-struct LogFeed::Walker {
-  Walker(ConverterState& state, base::ByteWriter& output) : decoder(state, output) {}
-  Decoder decoder;
-};
-
-LogFeed::LogFeed(ConverterState& state, base::ByteWriter& output)
-    : walker_(std::make_unique<Walker>(state, output)),
+LogDecoder::ByteFeed::ByteFeed(ConverterState& state, base::ByteWriter& output)
+    : decoder_(std::make_unique<Decoder>(state, output)),
       pending_(std::make_unique<uint8_t[]>(base::kBlockSize)) {}
 
-LogFeed::~LogFeed() = default;
+LogDecoder::ByteFeed::~ByteFeed() = default;
 
-void LogFeed::write(const uint8_t* data, size_t size) {
+void LogDecoder::ByteFeed::write(const uint8_t* data, size_t size) {
   while (size > 0) {
     // Past the header, a piece is walked where it lies: only the commands
     // that straddle two pieces are copied.
@@ -326,14 +329,14 @@ void LogFeed::write(const uint8_t* data, size_t size) {
         // The commands the last piece cut, completed from this one.
         uint8_t* const cut = pending_.get() + size_;
         std::copy_n(data, kLongestCommand - 1, cut);
-        const auto used = static_cast<size_t>(walker_->decoder.walk(pending_.get(), cut) - cut);
+        const auto used = static_cast<size_t>(decoder_->walk(pending_.get(), cut) - cut);
         size_ = 0;
         data += used;
         size -= used;
         continue;
       }
       const uint8_t* const end = data + size;
-      const uint8_t* const next = walker_->decoder.walk(data, end - (kLongestCommand - 1));
+      const uint8_t* const next = decoder_->walk(data, end - (kLongestCommand - 1));
       size_ = static_cast<size_t>(end - next);
       std::copy(next, end, pending_.get());
       return;
@@ -349,7 +352,7 @@ void LogFeed::write(const uint8_t* data, size_t size) {
   }
 }
 
-void LogFeed::walk_block() {
+void LogDecoder::ByteFeed::walk_block() {
   const uint8_t* start = pending_.get();
   if (!started_) {
     // A full block holds the whole header, if any.
@@ -360,12 +363,12 @@ void LogFeed::walk_block() {
   }
   // Only whole commands: the last two bytes may start one the next block ends.
   const uint8_t* const end = pending_.get() + size_;
-  const uint8_t* const next = walker_->decoder.walk(start, end - (kLongestCommand - 1));
+  const uint8_t* const next = decoder_->walk(start, end - (kLongestCommand - 1));
   size_ = static_cast<size_t>(end - next);
   std::copy(next, end, pending_.get());
 }
 
-void LogFeed::finish() {
+void LogDecoder::ByteFeed::finish() {
   // The last bytes go through the reader, which holds the end rule (and the
   // header rule for a log shorter than a block).
   BlockSource rest(pending_.get(), size_);
@@ -374,7 +377,7 @@ void LogFeed::finish() {
   format::GymCommandReader commands(reader,
                                     started_ ? format::HeaderRule::kNone : format::HeaderRule::kSkipOnMark);
   started_ = true;
-  decode_all(walker_->decoder, commands);
+  decode_all(*decoder_, commands);
 }
 
 }  // namespace convrt::convert

@@ -7,8 +7,11 @@
 #include "base/byte_source.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
+#include "format/gym_command.h"
 
 namespace convrt::convert {
+
+class Decoder;
 
 /// Turns the register log into effects on the state, running the frame step
 /// at every frame end.
@@ -18,36 +21,46 @@ struct LogDecoder {
   /// the implicit final one included.
   static void decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output);
 
-  /// Applies a write of `value` to port 0's key register: key on or off for
-  /// the channel it selects. Returns the channel, or 0 for none.
-  static int decode_key(ConverterState& state, int value);
-};
+  /// The same decoding for a reader that hands over one command at a time
+  /// as it makes them.
+  class Feed {
+   public:
+    Feed(ConverterState& state, base::ByteWriter& output);
+    ~Feed();
+    Feed(const Feed&) = delete;
+    Feed& operator=(const Feed&) = delete;
+    /// Takes one command as `format::GymCommandReader` reads it.
+    void take(const format::GymCommand& command);
 
-/// The decoder in push form: the log handed over in pieces of any size as
-/// they come, decoded a block at a time exactly as `LogDecoder::decode`
-/// decodes the whole log, its header and end rules included. Holds one
-/// block.
-class LogFeed : public base::ByteSink {
- public:
-  LogFeed(ConverterState& state, base::ByteWriter& output);
-  ~LogFeed() override;
-  LogFeed(const LogFeed&) = delete;
-  LogFeed& operator=(const LogFeed&) = delete;
+   private:
+    std::unique_ptr<Decoder> decoder_;
+  };
 
-  /// The next bytes of the log.
-  void write(const uint8_t* data, size_t size) override;
-  /// The log has ended: decodes what is left, and the implicit frame end.
-  void finish();
+  /// The same decoding for a log handed over as bytes, in pieces of any size
+  /// as they come (a log being made, such as a VGM's commands): decoded a
+  /// block at a time where it lies, the header and end rules included.
+  /// Holds one block.
+  class ByteFeed : public base::ByteSink {
+   public:
+    ByteFeed(ConverterState& state, base::ByteWriter& output);
+    ~ByteFeed() override;
+    ByteFeed(const ByteFeed&) = delete;
+    ByteFeed& operator=(const ByteFeed&) = delete;
 
- private:
-  struct Walker;
-  /// Decodes the whole commands of the full block and keeps the rest.
-  void walk_block();
+    /// The next bytes of the log.
+    void write(const uint8_t* data, size_t size) override;
+    /// The log has ended: decodes what is left, and the implicit frame end.
+    void finish();
 
-  std::unique_ptr<Walker> walker_;
-  std::unique_ptr<uint8_t[]> pending_;
-  size_t size_ = 0;
-  bool started_ = false;  ///< Whether the header rule has been applied.
+   private:
+    /// Decodes the whole commands of the full block and keeps the rest.
+    void walk_block();
+
+    std::unique_ptr<Decoder> decoder_;
+    std::unique_ptr<uint8_t[]> pending_;
+    size_t size_ = 0;
+    bool started_ = false;  ///< Whether the header rule has been applied.
+  };
 };
 
 }  // namespace convrt::convert

@@ -7,7 +7,8 @@
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
+#include "support/whole_frame.h"
 
 namespace convrt::convert {
 namespace {
@@ -34,15 +35,21 @@ TEST(LogDecoder, KeyRegisterFields) {
   };
   for (const Case& c : cases) {
     ConverterState state;
-    state.key.fill(1 - c.key);
-    state.key_previous.fill(1);
-    LogDecoder::decode_key(state, c.value);
+    state.key.fill(static_cast<int16_t>(1 - c.key));
+    testing::decode_into(state, {1, 0x28, static_cast<uint8_t>(c.value)});
     EXPECT_EQ(state.key[c.channel], c.key) << c.value;
-    EXPECT_EQ(state.key_previous[c.channel], c.key == 1 ? 0 : 1) << c.value;
+    for (int other = 1; other <= format::kChannels; ++other) {
+      if (other != c.channel) {
+        EXPECT_EQ(state.key[other], 1 - c.key) << c.value << " keys channel " << other;
+      }
+    }
   }
-  ConverterState state;
-  LogDecoder::decode_key(state, 0xF7);
-  EXPECT_EQ(state, ConverterState{});
+  ConverterState no_channel;
+  ConverterState nothing;
+  testing::decode_into(no_channel, {1, 0x28, 0xF7});
+  testing::decode_into(nothing, {});
+  no_channel.bank0[0x28] = 0;
+  EXPECT_EQ(no_channel, nothing);
 }
 
 TEST(LogDecoder, WritesReachBothBanks) {

@@ -32,20 +32,6 @@ inline constexpr std::array<OperatorSet, 8> kOperatorSets = {{
 /// Reduces the four operators of channels 1 to 5 to one level and one set of
 /// envelope values, from the register banks alone.
 struct ParameterExtractor {
-  /// Masks the rate registers in place in both banks, then writes `algorithm`
-  /// and the level and envelope fields of `current` for channels 1 to 5.
-  static void extract(ConverterState& state);
-
-  /// Keeps the rate registers to five bits in place (`is_masked_rate`); the
-  /// second-decay registers of slot +12 keep all eight.
-  static void mask_rates(RegisterBank& bank);
-
-  /// The values of one channel, from a bank whose rate registers are masked
-  /// (by `mask_rates`, or as they were written): its algorithm into
-  /// `scratch`, the six operator values into `params`.
-  static void extract_channel(const RegisterBank& bank, int k, ChannelScratch& scratch,
-                              ChannelParams& params);
-
   /// Channel-in-port `k`'s algorithm, 6 read as 5, also kept in `scratch`.
   static int16_t read_algorithm(const RegisterBank& bank, int k, ChannelScratch& scratch);
 

@@ -2,27 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include "support/whole_frame.h"
+
 namespace convrt::convert {
 namespace {
+
+using testing::decode_into;
+using testing::log_of;
 
 struct Registers {
   int reg;
   int value;
 };
 
-// Writes into bank0 (channels 1 to 3) and extracts; returns channel `c`.
+// Writes through port 0 (channels 1 to 3) and runs the frame step of the
+// log's end; returns channel `c`'s values.
 ChannelParams extract_with(std::initializer_list<Registers> writes, int c = 1) {
-  ConverterState state;
+  std::vector<uint8_t> log;
   for (const Registers& w : writes) {
-    state.bank0[w.reg] = static_cast<int16_t>(w.value);
+    log.insert(log.end(), {1, static_cast<uint8_t>(w.reg), static_cast<uint8_t>(w.value)});
   }
-  ParameterExtractor::extract(state);
+  ConverterState state;
+  decode_into(state, log);
   return state.current[c];
 }
 
 TEST(ParameterExtractor, AllZeroRegisters) {
   ConverterState state;
-  ParameterExtractor::extract(state);
+  decode_into(state, {});
   for (int c = 1; c <= format::kConvertedChannels; ++c) {
     EXPECT_EQ(state.current[c], (ChannelParams{0, 31, 0, 0, 0, 127, 1})) << "channel " << c;
   }
@@ -59,10 +66,11 @@ TEST(ParameterExtractor, ValuesPerAlgorithm) {
        {{0xB0, 0xF8 | 4}, {0x44, 0x7F}},
        {0, 15, 0, 0, 0, 127, 1}},
       {"attack rate 0xFF counts as 31", {{0x5C, 0xFF}}, {0, 31, 31, 0, 0, 127, 1}},
-      {"second decay of slot +12 is not masked", {{0x7C, 0xFF}}, {0, 31, 0, 0, 255, 127, 1}},
-      {"algorithm 4 unmasked 255 with 31",
-       {{0xB0, 4}, {0x7C, 0xFF}, {0x74, 0xFF}},
-       {0, 31, 0, 0, 143, 127, 1}},
+      {"second decay of slot +12 is not masked", {{0x7C, 0x28}}, {0, 31, 0, 0, 40, 127, 1}},
+      {"algorithm 4: slot +4's second decay masked, slot +12's not",
+       {{0xB0, 4}, {0x7C, 0x39}, {0x74, 0xFF}},
+       {0, 31, 0, 0, 44, 127, 1}},
+      {"a second decay above 44 is kept at 44", {{0x7C, 0xFF}}, {0, 31, 0, 0, 44, 127, 1}},
       {"algorithm 7 sustain nibbles",
        {{0xB0, 7}, {0x80, 0xF0}, {0x84, 0xF0}, {0x88, 0xF0}, {0x8C, 0xF0}},
        {0, 31, 0, 0, 0, 7, 1}},
@@ -73,36 +81,40 @@ TEST(ParameterExtractor, ValuesPerAlgorithm) {
 }
 
 TEST(ParameterExtractor, AlgorithmSixEqualsFive) {
-  ConverterState five;
+  std::vector<uint8_t> log;
   for (int r = 0x40; r < 0xA0; ++r) {
-    five.bank0[r] = static_cast<int16_t>((r * 73 + 11) & 0xFF);
+    log.insert(log.end(), {1, static_cast<uint8_t>(r), static_cast<uint8_t>((r * 73 + 11) & 0xFF)});
   }
-  ConverterState six = five;
-  five.bank0[0xB0] = 5;
-  six.bank0[0xB0] = 6;
-  ParameterExtractor::extract(five);
-  ParameterExtractor::extract(six);
+  std::vector<uint8_t> as_five = log;
+  as_five.insert(as_five.end(), {1, 0xB0, 5});
+  std::vector<uint8_t> as_six = log;
+  as_six.insert(as_six.end(), {1, 0xB0, 6});
+  ConverterState five;
+  ConverterState six;
+  decode_into(five, as_five);
+  decode_into(six, as_six);
   EXPECT_EQ(five.current[1], six.current[1]);
 }
 
 TEST(ParameterExtractor, ChannelsReadTheirOwnPortAndOffset) {
   ConverterState state;
-  state.bank1[0x4C + 1] = 0x7F;  // channel 5, slot +12
-  state.bank0[0x4C + 2] = 0x7F;  // channel 3
-  ParameterExtractor::extract(state);
+  decode_into(state, log_of({{1, 0x4C + 1, 0x7F},     // channel 5, slot +12
+                             {0, 0x4C + 2, 0x7F}}));  // channel 3
   EXPECT_EQ(state.current[5].level, 0);
   EXPECT_EQ(state.current[3].level, 0);
   EXPECT_EQ(state.current[4].level, 31);
   EXPECT_EQ(state.current[1].level, 31);
 }
 
-TEST(ParameterExtractor, MasksStayInBothBanks) {
-  ConverterState state;
-  for (int r = 0; r < 256; ++r) {
-    state.bank0[r] = 0xFF;
-    state.bank1[r] = 0xFF;
+TEST(ParameterExtractor, RatesAreMaskedInBothBanks) {
+  std::vector<uint8_t> log;
+  for (int port = 0; port < 2; ++port) {
+    for (int r = 0; r < 256; ++r) {
+      log.insert(log.end(), {static_cast<uint8_t>(1 + port), static_cast<uint8_t>(r), 0xFF});
+    }
   }
-  ParameterExtractor::extract(state);
+  ConverterState state;
+  decode_into(state, log);
   for (const RegisterBank* bank : {&state.bank0, &state.bank1}) {
     for (int r = 0; r < 256; ++r) {
       const bool rate = r >= 0x50 && r <= 0x7A && (r & 3) != 3;

@@ -19,10 +19,6 @@ inline constexpr int kPeriodHold = 5;
 
 /// Turns each channel's frequency number and block into a 10-bit tone period.
 struct PeriodCalculator {
-  /// Writes `fnum`, `block` (as its multiplier) and `current.period` of
-  /// channels 1 to 5, smoothed against `previous.period`.
-  static void compute_periods(ConverterState& state);
-
   /// Reads channel-in-port `k`'s frequency registers into `scratch` (`fnum`,
   /// and `block` as its multiplier) and returns its period before smoothing.
   static int raw_period(const RegisterBank& bank, int k, ChannelScratch& scratch);

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/whole_frame.h"
+
 namespace convrt::convert {
 namespace {
 
 // Period of channel 2 (bank0, k = 1) for a block and fnum, with a previous period.
 int period_of(int fnum, int block, int previous = 0) {
   ConverterState state;
-  state.bank0[0xA4 + 1] = static_cast<int16_t>((block << 3) | (fnum >> 8));
-  state.bank0[0xA0 + 1] = static_cast<int16_t>(fnum & 0xFF);
   state.previous[2].period = static_cast<int16_t>(previous);
-  PeriodCalculator::compute_periods(state);
+  testing::decode_into(
+      state, testing::log_of({{0, 0xA4 + 1, (block << 3) | (fnum >> 8)}, {0, 0xA0 + 1, fnum & 0xFF}}));
   EXPECT_EQ(state.scratch[2].fnum, fnum);
   EXPECT_EQ(state.scratch[2].block, kBlockMultipliers[block]);
   return state.current[2].period;
@@ -89,9 +90,7 @@ TEST(PeriodCalculator, SlowDriftIsHeldUntilTheDifferenceReachesFive) {
   state.previous[1].period = 26;
   int held_frames = 0;
   for (int fnum = 2047; fnum > 0; --fnum) {
-    state.bank0[0xA4] = static_cast<int16_t>((7 << 3) | (fnum >> 8));
-    state.bank0[0xA0] = static_cast<int16_t>(fnum & 0xFF);
-    PeriodCalculator::compute_periods(state);
+    testing::decode_into(state, testing::log_of({{0, 0xA4, (7 << 3) | (fnum >> 8)}, {0, 0xA0, fnum & 0xFF}}));
     if (state.current[1].period != 26) {
       break;
     }

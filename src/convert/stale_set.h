@@ -36,9 +36,6 @@ class StaleSet {
     bits_ |= other.bits_;
     return *this;
   }
-  [[nodiscard]] constexpr bool has(format::EventKind kind, int c) const {
-    return (bits_ & of(kind, c).bits_) != 0;
-  }
   /// The values of channel `c`, bit `EventKind`.
   [[nodiscard]] constexpr uint32_t values(int c) const {
     return static_cast<uint32_t>(bits_ >> bit_of(c, 0)) & ((1U << kStride) - 1);
@@ -50,15 +47,6 @@ class StaleSet {
   static constexpr int index(format::EventKind kind, int c) { return bit_of(c, static_cast<int>(kind)); }
   /// How many values there are, and so bits.
   static constexpr int kSize = format::kConvertedChannels * format::kEventKinds;
-
-  /// Calls `visit(c, kind)` for each stale value, in the order of the output.
-  template <typename Visit>
-  constexpr void for_each(Visit&& visit) const {
-    for (uint64_t left = bits_; left != 0; left &= left - 1) {
-      const int bit = std::countr_zero(left);
-      visit(bit / kStride + 1, static_cast<format::EventKind>(bit % kStride));
-    }
-  }
   friend constexpr bool operator==(StaleSet, StaleSet) = default;
 
   /// The bits of `values` for the six operator values, level to release.

@@ -7,22 +7,15 @@
 #include <string>
 
 #include "base/byte_source.h"
+#include "base/file_identity.h"
 
 namespace convrt::driver {
-
-/// What tells two open files apart: the same identity, the same file, by
-/// whatever name or link it was opened.
-struct FileIdentity {
-  uint64_t device;
-  uint64_t inode;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 /// The log, open for reading.
 struct InputFile : base::ByteSource {
   virtual void close() = 0;
   /// The file's identity, where the file system has one.
-  [[nodiscard]] virtual std::optional<FileIdentity> identity() const = 0;
+  [[nodiscard]] virtual std::optional<base::FileIdentity> identity() const = 0;
 };
 
 /// The event stream, open for writing from its first byte.

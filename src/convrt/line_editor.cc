@@ -1,5 +1,7 @@
 #include "convrt/line_editor.h"
 
+#include "convrt/locale_characters.h"
+
 namespace convrt::driver {
 
 void KeyDecoder::feed(uint8_t byte, std::vector<Key>& keys) {
@@ -34,18 +36,13 @@ void KeyDecoder::feed(uint8_t byte, std::vector<Key>& keys) {
       state_ = State::kGround;
       csi_final(byte, keys);
       return;
-    case State::kUtf8:
-      if ((byte & 0xC0) == 0x80) {
-        utf8_ += static_cast<char>(byte);
-        if (--utf8_left_ == 0) {
-          keys.push_back({Key::kCharacter, utf8_});
-          state_ = State::kGround;
-        }
-        return;
-      }
-      state_ = State::kGround;  // a cut sequence is dropped; the byte starts anew
-      break;
   }
+  if (byte >= 0x20 && byte != 0x7F) {
+    text_ += static_cast<char>(byte);
+    take_characters(false, keys);
+    return;
+  }
+  take_characters(true, keys);  // a key ends a character cut short
   if (byte == 0x1B) {
     state_ = State::kEscape;
   } else if (byte == 0x7F || byte == 0x08) {
@@ -54,17 +51,23 @@ void KeyDecoder::feed(uint8_t byte, std::vector<Key>& keys) {
     keys.push_back({Key::kEnter, {}});
   } else if (byte == 0x03) {
     keys.push_back({Key::kBreak, {}});
-  } else if (byte >= 0x20 && byte < 0x7F) {
-    keys.push_back({Key::kCharacter, std::string(1, static_cast<char>(byte))});
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
-    utf8_.assign(1, static_cast<char>(byte));
-    utf8_left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-    state_ = State::kUtf8;
   }
-  // Other control bytes and stray continuation bytes do nothing.
+  // Other control bytes do nothing: they are keys, and no name holds them.
+}
+
+void KeyDecoder::take_characters(bool cut, std::vector<Key>& keys) {
+  while (!text_.empty()) {
+    const size_t length = next_character(text_, cut);
+    if (length == 0) {
+      return;  // its last bytes are still to come
+    }
+    keys.push_back({Key::kCharacter, text_.substr(0, length)});
+    text_.erase(0, length);
+  }
 }
 
 void KeyDecoder::pause(std::vector<Key>& keys) {
+  take_characters(true, keys);
   if (state_ == State::kEscape) {
     keys.push_back({Key::kEscape, {}});
   }

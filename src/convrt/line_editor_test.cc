@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_locale.h"
+
 namespace convrt::driver {
 namespace {
 
@@ -20,7 +22,11 @@ std::vector<Key> decode(const std::string& bytes, bool pause_at_end = false) {
 Key ch(const char* text) { return {Key::kCharacter, text}; }
 Key k(Key::Kind kind) { return {kind, {}}; }
 
+using testing::ScopedLocale;
+
 TEST(KeyDecoder, TerminalSequences) {
+  const ScopedLocale utf8("C.UTF-8");
+  if (!utf8.available()) GTEST_SKIP() << "no C.UTF-8 locale";
   struct Case {
     const char* bytes;
     std::vector<Key> keys;
@@ -41,13 +47,39 @@ TEST(KeyDecoder, TerminalSequences) {
        {k(Key::kEscape), ch("a")}},  // Esc then a letter
       {"caf\xc3\xa9", {ch("c"), ch("a"), ch("f"), ch("\xc3\xa9")}},
       {"\xe2\x82\xac\xf0\x9f\x8e\xb5", {ch("\xe2\x82\xac"), ch("\xf0\x9f\x8e\xb5")}},
-      {"\x01\x02\x1a\x80", {}},  // other control bytes, a stray continuation byte
+      {"\x01\x02\x1a\x09", {}},  // other control bytes
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode(c.bytes), c.keys) << "bytes of case " << &c - cases;
   }
   EXPECT_EQ(decode("\x1b", true), std::vector<Key>{k(Key::kEscape)});
   EXPECT_TRUE(decode("\x1b", false).empty());
+}
+
+TEST(KeyDecoder, KeepsEveryByteThatIsNoCharacter) {
+  struct Case {
+    const char* locale;
+    const char* bytes;
+    bool pause_at_end;
+    std::vector<Key> keys;
+  };
+  const Case cases[] = {
+      {"C", "caf\xe9.", false, {ch("c"), ch("a"), ch("f"), ch("\xe9"), ch(".")}},
+      {"C", "\xc3\xa9", false, {ch("\xc3"), ch("\xa9")}},  // each byte of UTF-8 a character of its own
+      {"C.UTF-8", "caf\xe9.", false, {ch("c"), ch("a"), ch("f"), ch("\xe9"), ch(".")}},
+      {"C.UTF-8", "\xe6\xbc\xa2\xc3\xa9", false, {ch("\xe6\xbc\xa2"), ch("\xc3\xa9")}},
+      {"C.UTF-8", "\x80\xbf", false, {ch("\x80"), ch("\xbf")}},                    // stray continuation bytes
+      {"C.UTF-8", "\xe6\xbc\r", false, {ch("\xe6"), ch("\xbc"), k(Key::kEnter)}},  // cut by a key
+      {"C.UTF-8", "\xe6\xbc\x1b[D", false, {ch("\xe6"), ch("\xbc"), k(Key::kLeft)}},
+      {"C.UTF-8", "\xe6\xbc", true, {ch("\xe6"), ch("\xbc")}},  // cut by a pause
+      {"C.UTF-8", "\xe6\xbc", false, {}},                       // its last byte still to come
+      {"C.UTF-8", "\xed\xa0\x80", false, {ch("\xed"), ch("\xa0"), ch("\x80")}},  // a surrogate's form
+  };
+  for (const Case& c : cases) {
+    const ScopedLocale locale(c.locale);
+    if (!locale.available()) GTEST_SKIP() << "no " << c.locale << " locale";
+    EXPECT_EQ(decode(c.bytes, c.pause_at_end), c.keys) << c.locale << ", case " << &c - cases;
+  }
 }
 
 struct Edited {
@@ -64,6 +96,8 @@ Edited edit(const std::string& bytes) {
 }
 
 TEST(LineEditor, EditingKeys) {
+  const ScopedLocale utf8("C.UTF-8");
+  if (!utf8.available()) GTEST_SKIP() << "no C.UTF-8 locale";
   struct Case {
     const char* name;
     const char* bytes;

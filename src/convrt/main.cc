@@ -1,4 +1,5 @@
 // convrt: asks for a log and an output name, and converts the one into the other.
+#include <clocale>
 #include <cstdio>
 #include <string_view>
 
@@ -47,6 +48,9 @@ int run(int argc, char** argv) {
     return base::kExitUsage;
   }
   driver::posix::install_interrupt_handlers();
+  // The locale's character set and widths serve the editing of names at a
+  // terminal, and nothing else: names keep their bytes as typed.
+  std::setlocale(LC_CTYPE, "");
   driver::posix::PosixConsole console;
   driver::posix::PosixDisk disk;
   const int status = ConversionDriver(console, disk).run();

@@ -109,9 +109,9 @@ std::string describe_write(int port, int reg, int value, const convert::Register
   return "register " + base::hex(reg) + " (unused)";
 }
 
-CommandLines::CommandLines(std::ostream& out) : out_(out) {}
+GymCommandLines::GymCommandLines(std::ostream& out) : out_(out) {}
 
-void CommandLines::command(uint64_t at, const uint8_t* bytes, size_t size, std::string_view note) {
+void GymCommandLines::command(uint64_t at, const uint8_t* bytes, size_t size, std::string_view note) {
   const auto offset = static_cast<unsigned long long>(at);
   const int code = bytes[0];
   char line[160];
@@ -140,7 +140,7 @@ void CommandLines::command(uint64_t at, const uint8_t* bytes, size_t size, std::
   out_ << note << "\n";
 }
 
-void CommandLines::end() {
+void GymCommandLines::end() {
   char line[160];
   std::snprintf(
       line, sizeof line,
@@ -169,7 +169,7 @@ class VgmLines : public logs::vgm::GymCommandSink {
   void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) override {
     lines.command(offset, bytes, size, stream < 0 ? "" : " (stream " + std::to_string(stream) + ")");
   }
-  CommandLines lines;
+  GymCommandLines lines;
 };
 
 std::vector<std::string> list_vgm(logs::vgm::VgmReader& reader, bool inflated, std::ostream& out) {
@@ -185,7 +185,7 @@ std::vector<std::string> list_vgm(logs::vgm::VgmReader& reader, bool inflated, s
   VgmLines lines(out);
   std::vector<std::string> warnings = reader.convert(lines);
   lines.lines.end();
-  const std::optional<logs::vgm::Gd3Tags> tags = reader.read_tags();
+  const std::optional<logs::vgm::Gd3Tags>& tags = reader.tags();
   if (!tags) {
     out << "tags     none after the commands\n";
     return warnings;
@@ -202,8 +202,9 @@ std::vector<std::string> list_vgm(logs::vgm::VgmReader& reader, bool inflated, s
 
 }  // namespace
 
-std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out) {
-  logs::OpenedLog opened(log);
+std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out,
+                                  const logs::ReadOptions& options) {
+  logs::OpenedLog opened(log, options);
   if (logs::vgm::VgmReader* reader = opened.vgm()) {
     return list_vgm(*reader, opened.inflated(), out);
   }
@@ -237,7 +238,7 @@ std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out) {
   if (commands.header_skipped()) {
     out << "header   " << format::kHeaderSize << " bytes (the first byte is \"G\"), skipped\n";
   }
-  CommandLines lines(out);
+  GymCommandLines lines(out);
   format::GymCommand command;
   for (;;) {
     const uint64_t at = base + commands.position();

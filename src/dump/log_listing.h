@@ -10,6 +10,7 @@
 
 #include "base/byte_source.h"
 #include "convert/converter_state.h"
+#include "logs/read_options.h"
 
 namespace convrt::dump {
 
@@ -20,9 +21,9 @@ std::string describe_write(int port, int reg, int value, const convert::Register
 
 /// Lists GYM commands one a line with what each means, numbering the frame
 /// ends; keeps both ports' registers for the frequency numbers.
-class CommandLines {
+class GymCommandLines {
  public:
-  explicit CommandLines(std::ostream& out);
+  explicit GymCommandLines(std::ostream& out);
   /// A command of `size` bytes (0 for one cut off by the end of the log) at
   /// `at`, with `note` after its meaning.
   void command(uint64_t at, const uint8_t* bytes, size_t size, std::string_view note = {});
@@ -38,7 +39,8 @@ class CommandLines {
 /// Lists a register log frame by frame: its header, then every command; a
 /// VGM (or VGZ) as the GYM commands it becomes, then its GD3 tag. Returns
 /// the warnings of a VGM, each once with its count.
-std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out);
+std::vector<std::string> list_log(base::ByteSource& log, std::ostream& out,
+                                  const logs::ReadOptions& options = {});
 
 }  // namespace convrt::dump
 

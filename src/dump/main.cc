@@ -1,28 +1,39 @@
 // convrt-dump: read, check and picture what a conversion produced, and look
 // inside the register logs it reads.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
 #include "base/exit_status.h"
+#include "base/path.h"
 #include "base/version.h"
 #include "dump/arguments.h"
+#include "dump/converted_log.h"
 #include "dump/log_listing.h"
+#include "dump/log_picture.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
 #include "files/result_file.h"
+#include "files/signals.h"
+#include "format/event_stream_reader.h"
+#include "format/log_kind.h"
+#include "logs/chain_source.h"
 #include "logs/inflate_source.h"
+#include "logs/output_limit.h"
 #include "logs/raw_log.h"
 
 namespace convrt::dump {
@@ -30,15 +41,22 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: convrt-dump FILE              list an event stream written by convrt\n"
-    "       convrt-dump --summary FILE    frames, duration, events per channel and kind\n"
+    "       convrt-dump --summary FILE    frames, duration, events, notes and their range\n"
     "       convrt-dump --check FILE      exit 0 for a well-formed stream, 1 otherwise\n"
-    "       convrt-dump --svg OUT.svg FILE  draw the stream: channels, pitch, time\n"
+    "       convrt-dump --svg OUT.svg FILE  draw the stream: channels, notes, loudness, time\n"
+    "           --width N, --height N     pixels, 200-20000 and 200-10000 (1400 x 640)\n"
+    "           --from T, --to T          a part of the song; T is m:ss or seconds (1:05.5)\n"
     "       convrt-dump --log FILE        list a register log, command by command\n"
     "       convrt-dump --raw-log IN OUT  write a log's commands alone (a GYMX header\n"
     "                                     dropped, packed commands inflated, a VGM or\n"
     "                                     VGZ turned into GYM commands) for convrt\n"
     "       convrt-dump --raw-log --loops N IN OUT  play a VGM's loop N more times (0-255)\n"
+    "       convrt-dump --raw-log --max-output BYTES IN OUT  at most BYTES of GYM commands\n"
+    "                                     a pass (default 1 GiB, 0 for none); --log too\n"
     "       convrt-dump --help | --version\n"
+    "--svg and --summary take a log too (GYM, GYMX, packed, VGM, VGZ), converted as\n"
+    "it is read, with --loops N; FILE is a stream when it begins with five zero bytes\n"
+    "and then a byte from 32 to 63 or nothing; --as-log or --as-stream settles it.\n"
     "A FILE of - is standard input, and -- ends the options. OUT is made in full\n"
     "first, so a failure leaves it as it was; - and /dev/stdout write to standard\n"
     "output. A VGZ in two steps:\n"
@@ -68,6 +86,8 @@ void named(const files::FileSource& source, Read&& read) {
   std::vector<std::string> warnings;
   try {
     warnings = read();
+  } catch (const logs::OutputLimitError& error) {
+    throw base::Error(source.name() + ": " + error.what() + " (--max-output BYTES sets it, 0 for none)");
   } catch (const convrt::base::DataError& error) {
     throw base::Error(source.name() + ": " + error.what());
   }
@@ -76,20 +96,103 @@ void named(const files::FileSource& source, Read&& read) {
   }
 }
 
+/// Says what is wrong with a stream that `summary` found malformed.
+int malformed(const std::string& name, const StreamSummary& summary) {
+  std::cout.flush();
+  std::fprintf(stderr, "convrt-dump: %s: malformed stream: %s\n", name.c_str(), summary.error.c_str());
+  if (!summary.preamble) {
+    // The most common slip: a register log given where a stream is read.
+    std::fprintf(stderr, "convrt-dump: (not a stream convrt wrote? a register log is listed with --log)\n");
+  }
+  return base::kExitFailure;
+}
+
 int stream_view(const std::string& name, StreamView view) {
   files::FileSource source(name);
   const StreamSummary summary = read_stream(source, std::cout, view);
   if (!summary.error.empty()) {
-    std::cout.flush();
-    std::fprintf(stderr, "convrt-dump: %s: malformed stream: %s\n", source.name().c_str(),
-                 summary.error.c_str());
-    if (!summary.preamble) {
-      // The most common slip: a register log given where a stream is read.
-      std::fprintf(stderr, "convrt-dump: (not a stream convrt wrote? a register log is listed with --log)\n");
-    }
-    return base::kExitFailure;
+    return malformed(source.name(), summary);
   }
   return finish_output(base::kExitSuccess);
+}
+
+/// The first bytes of `source`, up to `size`, read however the file hands them over.
+std::vector<uint8_t> read_head(base::ByteSource& source, size_t size) {
+  std::vector<uint8_t> head(size);
+  size_t have = 0;
+  while (have < size) {
+    const size_t n = source.read(head.data() + have, size - have);
+    if (n == 0) {
+      break;
+    }
+    have += n;
+  }
+  head.resize(have);
+  return head;
+}
+
+/// --svg and --summary: of an event stream, or of a log converted as it is read.
+int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs::ReadOptions& read) {
+  files::FileSource source(in);
+  std::vector<uint8_t> head = read_head(source, format::kStreamMarkSize);
+  const bool stream =
+      line.read_as ? *line.read_as == ReadAs::kStream : format::begins_stream(head.data(), head.size());
+  if (stream && line.loops) {
+    return usage_error(source.name() +
+                       " is an event stream, and --loops plays a log's loop (--as-log reads it as a log)");
+  }
+  logs::ChainSource whole(std::move(head), source);
+  const std::string name = base::file_of(source.name());
+  if (line.mode == "--summary") {
+    if (stream) {
+      const StreamSummary summary = read_stream(whole, std::cout, StreamView::kSummary);
+      if (!summary.error.empty()) {
+        return malformed(source.name(), summary);
+      }
+      write_summary(summary, name, "an event stream", std::nullopt, std::cout);
+    } else {
+      StreamCounter counter;
+      format::EventStreamParser parser(counter);
+      ConvertedLog converted;
+      named(source, [&] {
+        converted = convert_whole_log(whole, read, parser, nullptr);
+        return converted.warnings;
+      });
+      if (!parser.finish()) {
+        throw std::logic_error("the conversion wrote a malformed stream: " + parser.error());
+      }
+      write_summary(counter.finish(parser.offset()), name,
+                    "a " + converted.kind + ", converted as convrt would", converted.frame_ends, std::cout);
+    }
+    return finish_output(base::kExitSuccess);
+  }
+  PictureOptions options;
+  options.width = line.width.value_or(options.width);
+  options.height = line.height.value_or(options.height);
+  options.from = line.from.value_or(0);
+  options.to = line.to;
+  files::ResultFile result(line.operands[0], source.identity());
+  // Drawn in memory: a picture stays under 2 MiB.
+  std::ostringstream svg;
+  std::string window_fault;
+  if (stream) {
+    bool window = false;
+    const std::string fault = draw_stream(whole, options, PictureTitle{name, {}}, svg, &window);
+    if (window) {
+      window_fault = fault;
+    } else if (!fault.empty()) {
+      throw base::Error(source.name() + ": malformed stream: " + fault);
+    }
+  } else {
+    named(source, [&] { return draw_log(whole, read, options, name, svg, window_fault).warnings; });
+  }
+  if (!window_fault.empty()) {
+    return usage_error(source.name() + ": " + window_fault);
+  }
+  const std::string picture = svg.str();
+  result.write(reinterpret_cast<const uint8_t*>(picture.data()), picture.size());
+  result.commit();
+  return base::kExitSuccess;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -100,10 +203,26 @@ int run(const std::vector<std::string>& args) {
   }
   const std::string& mode = line->mode;
   const std::vector<std::string>& operands = line->operands;
-  if (line->loops && mode != "--raw-log") {
-    return usage_error("--loops goes with --raw-log");
+  for (const std::string& option : line->options) {
+    const bool picture =
+        option == "--width" || option == "--height" || option == "--from" || option == "--to";
+    const bool reading = option == "--as-log" || option == "--as-stream";
+    if (picture && mode != "--svg") {
+      return usage_error(option + " goes with --svg");
+    }
+    if (reading && mode != "--svg" && mode != "--summary") {
+      return usage_error(option + " goes with --svg or --summary");
+    }
+    if (option == "--loops" && mode != "--raw-log" && mode != "--svg" && mode != "--summary") {
+      return usage_error("--loops goes with --raw-log, --svg or --summary");
+    }
   }
-  const int loops = line->loops.value_or(0);
+  if (line->max_output && mode != "--raw-log" && mode != "--log") {
+    return usage_error("--max-output goes with --raw-log and --log");
+  }
+  logs::ReadOptions read;
+  read.loops = line->loops.value_or(0);
+  read.max_output = line->max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
   if (mode == "--help" || mode == "--version") {
     if (!operands.empty()) return usage_error(mode + " takes no file");
     if (mode == "--help") {
@@ -115,57 +234,44 @@ int run(const std::vector<std::string>& args) {
   }
   if (mode == "--raw-log" || mode == "--svg") {
     if (operands.size() != 2) {
-      return usage_error(mode == "--svg" ? "--svg takes the picture's name and a stream"
+      return usage_error(mode == "--svg" ? "--svg takes the picture's name and a stream or log"
                                          : "--raw-log takes an input and an output");
     }
-    const std::string& in = mode == "--svg" ? operands[1] : operands[0];
-    const std::string& out = mode == "--svg" ? operands[0] : operands[1];
-    // Refused before the open, which would wait for a FIFO's writer.
-    if (loops > 0 && !files::rereadable(in)) {
-      throw base::Error(files::FileSource::name_of(in) +
-                        ": --loops reads the log again from its loop point, which a pipe cannot give");
-    }
+  } else if (operands.size() != 1) {
+    return usage_error(operands.empty() ? "no file named" : "one file at a time");
+  }
+  const std::string& in = mode == "--svg" ? operands[1] : operands[0];
+  // Refused before the open, which would wait for a FIFO's writer.
+  if (read.loops > 0 && !files::rereadable(in)) {
+    throw base::Error(files::FileSource::name_of(in) +
+                      ": --loops reads the log again from its loop point, which a pipe cannot give");
+  }
+  read.reopen = [&in] { return std::make_unique<files::FileSource>(in); };
+  if (mode == "--raw-log") {
     files::FileSource source(in);
-    files::ResultFile result(out);
-    if (mode == "--raw-log") {
-      files::FileSink sink(result.temporary_path());
-      logs::ReadOptions options;
-      options.loops = loops;
-      options.reopen = [&in] { return std::make_unique<files::FileSource>(in); };
-      named(source, [&] { return logs::write_raw_log(source, sink, options); });
-      sink.close();
-    } else {
-      std::ofstream svg(result.temporary_path());
-      const std::string fault = draw_stream(source, svg);
-      svg.close();
-      if (!fault.empty()) {
-        throw base::Error(source.name() + ": malformed stream: " + fault);
-      }
-      if (!svg) {
-        throw base::Error(out + ": cannot write the picture");
-      }
-    }
+    files::ResultFile result(operands[1], source.identity());
+    named(source, [&] { return logs::write_raw_log(source, result, read); });
     result.commit();
     return base::kExitSuccess;
   }
-  if (operands.size() != 1) {
-    return usage_error(operands.empty() ? "no file named" : "one file at a time");
+  if (mode == "--svg" || mode == "--summary") {
+    return draw_or_sum_up(*line, in, read);
   }
   if (mode == "--log") {
-    files::FileSource source(operands[0]);
-    named(source, [&] { return list_log(source, std::cout); });
+    files::FileSource source(in);
+    named(source, [&] { return list_log(source, std::cout, read); });
     return finish_output(base::kExitSuccess);
   }
-  return stream_view(operands[0], mode == "--summary" ? StreamView::kSummary
-                                  : mode == "--check" ? StreamView::kCheck
-                                                      : StreamView::kListing);
+  return stream_view(in, mode == "--check" ? StreamView::kCheck : StreamView::kListing);
 }
 
 int run_program(int argc, char** argv) {
-  files::install_result_cleanup();
+  files::install_signal_cleanup();
+  // Every failure is caught, so that every result in the making is removed
+  // on the way out.
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const base::Error& error) {
+  } catch (const std::exception& error) {
     std::cout.flush();
     std::fprintf(stderr, "convrt-dump: %s\n", error.what());
     return base::kExitFailure;

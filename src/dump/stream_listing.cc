@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/text_format.h"
+#include "dump/pitch.h"
 #include "format/event_stream_reader.h"
 
 namespace convrt::dump {
@@ -79,81 +80,126 @@ void list_event(std::ostream& out, const format::StreamItem& item) {
 
 }  // namespace
 
+StreamCounter::StreamCounter()
+    : notes_([this](const Note& note) {
+        int& lowest = summary_.lowest_period[note.channel];
+        int& highest = summary_.highest_period[note.channel];
+        lowest = lowest == 0 ? note.period : std::min(lowest, note.period);
+        highest = std::max(highest, note.period);
+      }) {}
+
+void StreamCounter::item(const format::StreamItem& item) {
+  notes_.item(item);
+  switch (item.kind) {
+    case format::StreamItem::kIdleMarker:
+      ++summary_.idle_markers;
+      summary_.frames += format::kIdleRun;
+      break;
+    case format::StreamItem::kFrameMarker:
+      ++summary_.records;
+      summary_.frames += item.unchanged + 1;
+      break;
+    case format::StreamItem::kEvent:
+      ++summary_.events[item.code.channel][static_cast<int>(item.code.kind)];
+      if (item.code.kind == format::EventKind::kKey && item.value != 0) {
+        ++summary_.key_ons[item.code.channel];
+      }
+      break;
+  }
+}
+
+StreamSummary& StreamCounter::finish(uint64_t bytes) {
+  notes_.end();
+  summary_.bytes = bytes;
+  summary_.preamble = true;
+  return summary_;
+}
+
 StreamSummary read_stream(base::ByteSource& stream, std::ostream& out, StreamView view) {
-  StreamSummary summary;
   format::EventStreamReader reader(stream);
   const bool listing = view == StreamView::kListing;
   if (!reader.read_preamble()) {
+    StreamSummary summary;
     summary.error = reader.error();
     return summary;
   }
-  summary.preamble = true;
   if (listing) {
     out << "@0        00 00 00 00 00  preamble\n";
   }
+  StreamCounter counter;
   while (const auto item = reader.next()) {
+    const uint64_t frames = counter.summary().frames;
+    counter.item(*item);
+    if (!listing) {
+      continue;
+    }
     switch (item->kind) {
-      case format::StreamItem::kIdleMarker:
-        ++summary.idle_markers;
-        if (listing) {
-          char line[96];
-          std::snprintf(line, sizeof line, "@%-8zu %-6s %s\n", item->offset, "3F",
-                        frame_run(summary.frames + 1, summary.frames + format::kIdleRun).c_str());
-          out << line;
-        }
-        summary.frames += format::kIdleRun;
+      case format::StreamItem::kIdleMarker: {
+        char line[96];
+        std::snprintf(line, sizeof line, "@%-8zu %-6s %s\n", item->offset, "3F",
+                      frame_run(frames + 1, frames + format::kIdleRun).c_str());
+        out << line;
         break;
+      }
       case format::StreamItem::kFrameMarker: {
-        ++summary.records;
-        if (listing && item->unchanged > 0) {
-          out << "           " << frame_run(summary.frames + 1, summary.frames + item->unchanged) << "\n";
+        if (item->unchanged > 0) {
+          out << "           " << frame_run(frames + 1, frames + item->unchanged) << "\n";
         }
-        summary.frames += item->unchanged + 1;
-        if (listing) {
-          char line[64];
-          std::snprintf(line, sizeof line, "@%-8zu %-6s frame %llu\n", item->offset,
-                        base::hex_byte(format::kFrameMarker + item->unchanged).c_str(),
-                        static_cast<unsigned long long>(summary.frames));
-          out << line;
-        }
+        char line[64];
+        std::snprintf(line, sizeof line, "@%-8zu %-6s frame %llu\n", item->offset,
+                      base::hex_byte(format::kFrameMarker + item->unchanged).c_str(),
+                      static_cast<unsigned long long>(counter.summary().frames));
+        out << line;
         break;
       }
       case format::StreamItem::kEvent:
-        ++summary.events[item->code.channel][static_cast<int>(item->code.kind)];
-        if (listing) {
-          list_event(out, *item);
-        }
+        list_event(out, *item);
         break;
     }
   }
+  StreamSummary& summary = counter.finish(reader.offset());
   summary.error = reader.error();
-  summary.bytes = reader.offset();
-  if (view == StreamView::kSummary && summary.error.empty()) {
-    out << "frames   " << summary.frames << " represented (" << base::duration(summary.frames)
-        << " at 60 frames a second);\n"
-        << "         unchanged frames at the end of a log are not stored, so a log may have more\n";
-    out << "bytes    " << summary.bytes << "\n";
-    out << "records  " << summary.records << ", idle markers " << summary.idle_markers << "\n";
-    out << "events   ";
-    for (int c = 1; c <= format::kConvertedChannels; ++c) {
-      char cell[16];
-      std::snprintf(cell, sizeof cell, "%9s", ("ch" + std::to_string(c)).c_str());
-      out << cell;
+  return summary;
+}
+
+void write_summary(const StreamSummary& summary, const std::string& name, const std::string& what,
+                   std::optional<uint64_t> log_frame_ends, std::ostream& out) {
+  constexpr int kChannels = format::kConvertedChannels;
+  const auto row = [&](const char* title, const auto& cell) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%-9s", title);
+    out << text;
+    for (int c = 1; c <= kChannels; ++c) {
+      std::snprintf(text, sizeof text, "%9s", cell(c).c_str());
+      out << text;
     }
     out << "\n";
-    for (int kind = 0; kind < format::kEventKinds; ++kind) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%-9s", std::string(format::kEventNames[kind]).c_str());
-      out << name;
-      for (int c = 1; c <= format::kConvertedChannels; ++c) {
-        char cell[16];
-        std::snprintf(cell, sizeof cell, "%9llu", static_cast<unsigned long long>(summary.events[c][kind]));
-        out << cell;
-      }
-      out << "\n";
-    }
+  };
+  out << "file     " << name << ": " << what << "\n";
+  out << "frames   " << summary.frames << " represented (" << base::duration(summary.frames)
+      << " at 60 frames a second)\n";
+  if (log_frame_ends) {
+    out << "log      " << *log_frame_ends << " frame ends, the last one implicit ("
+        << base::duration(*log_frame_ends) << ")\n";
   }
-  return summary;
+  out << "bytes    " << summary.bytes << "\n";
+  out << "records  " << summary.records << ", idle markers " << summary.idle_markers << "\n";
+  row("events", [](int c) { return "ch" + std::to_string(c); });
+  for (int kind = 0; kind < format::kEventKinds; ++kind) {
+    row(std::string(format::kEventNames[kind]).c_str(),
+        [&](int c) { return std::to_string(summary.events[c][kind]); });
+  }
+  row("notes", [&](int c) { return std::to_string(summary.key_ons[c]); });
+  row("lowest", [&](int c) {
+    return summary.highest_period[c] == 0 ? std::string("-")
+                                          : note_name(nearest_note(summary.highest_period[c]));
+  });
+  row("highest", [&](int c) {
+    return summary.lowest_period[c] == 0 ? std::string("-")
+                                         : note_name(nearest_note(summary.lowest_period[c]));
+  });
+  out << "Notes are key-ons, named as blocks 3 to 7 sound them; a stream keeps no unchanged frames after a "
+         "log's last change, so the log may last longer.\n";
 }
 
 }  // namespace convrt::dump

@@ -6,29 +6,46 @@
 #include <sstream>
 
 #include "convert/converter_state.h"
+#include "dump/pitch.h"
 #include "format/event_codes.h"
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt::dump {
 namespace {
 
-/// The note bars of a picture, "x+width colour opacity" each, in order.
+/// The bars of a picture, "x+width colour strength" each, in order; the
+/// strength is the opacity, or "outline".
 std::string bars(const std::string& svg) {
+  static const std::regex group("<g fill=\"(#[0-9a-f]+)\">");
   static const std::regex bar(
-      "<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"5.0\" fill=\"(#[0-9a-f]+)\" "
-      "fill-opacity=\"([0-9.]+)\"/>");
+      "<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"[0-9.]+\"( "
+      "fill-opacity=\"([0-9.]+)\"| fill=\"none\" stroke=\"#[0-9a-f]+\")?/>");
   std::string out;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bar); it != std::sregex_iterator(); ++it) {
-    out += (out.empty() ? "" : "; ") + (*it)[1].str() + "+" + (*it)[2].str() + " " + (*it)[3].str() + " " +
-           (*it)[4].str();
+  std::string colour;
+  std::istringstream lines(svg);
+  std::smatch m;
+  for (std::string text; std::getline(lines, text);) {
+    if (std::regex_match(text, m, group)) {
+      colour = m[1];
+    } else if (!colour.empty() && std::regex_match(text, m, bar)) {
+      const std::string strength = m[4].matched ? m[4].str() : m[3].matched ? "outline" : "lane";
+      out += (out.empty() ? "" : "; ") + m[1].str() + "+" + m[2].str() + " " + colour + " " + strength;
+    } else if (text == "</g>") {
+      colour.clear();
+    }
   }
   return out;
 }
 
+size_t count_bars(const std::string& svg) {
+  const std::string drawn = bars(svg);
+  return drawn.empty() ? 0 : static_cast<size_t>(std::count(drawn.begin(), drawn.end(), ';')) + 1;
+}
+
 /// The labels of the time axis.
 std::vector<std::string> ticks(const std::string& svg) {
-  static const std::regex tick("stroke=\"#dddddd\"/><text [^>]*>([0-9:]+)</text>");
+  static const std::regex tick("stroke=\"#dddddd\"/><text [^>]*>([0-9:.]+)</text>");
   std::vector<std::string> out;
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tick); it != std::sregex_iterator(); ++it) {
     out.push_back((*it)[1].str());
@@ -36,21 +53,24 @@ std::vector<std::string> ticks(const std::string& svg) {
   return out;
 }
 
-struct Note {
-  int channel;
-  uint64_t from;
-  uint64_t to;
-  int period;
-  int level;
-};
+/// The note labels of the pitch axis, lowest first.
+std::vector<std::string> note_labels(const std::string& svg) {
+  static const std::regex label(
+      "text-anchor=\"end\" font-size=\"11\" fill=\"#[0-9a-f]+\">([A-G]#?-?[0-9]+)</text>");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+    out.push_back((*it)[1].str());
+  }
+  return out;
+}
 
-std::string picture(const std::vector<Note>& notes, uint64_t frames) {
-  StreamPicture picture;
+std::string picture(const std::vector<Note>& notes, uint64_t frames, const PictureOptions& options = {}) {
+  StreamPicture picture(options);
   for (const Note& n : notes) {
-    picture.add_note(n.channel, n.from, n.to, n.period, n.level);
+    picture.add_note(n);
   }
   std::ostringstream svg;
-  picture.write(frames, svg);
+  EXPECT_EQ(picture.write(frames, PictureTitle{"song.bin", {}}, svg), "");
   return svg.str();
 }
 
@@ -63,41 +83,89 @@ TEST(StreamPicture, WhatFallsWithinAPixelIsMerged) {
     uint64_t frames;
     const char* bars;
   };
+  // The plot is 1324 pixels wide from x = 60; a row holds 2648 columns.
   const Case cases[] = {
-      {"frame by frame, as read", {{1, 0, 3, 725, 28}}, 35, "80.00+111.43 #e6194b 0.92"},
+      {"frame by frame, as read", {{1, 0, 3, 725, 28}}, 35, "60.00+113.49 #e6194b 0.84"},
       {"a note split at a key-on stays one bar",
        {{2, 0, 5, 300, 31}, {2, 5, 10, 300, 31}},
        10,
-       "80.00+1300.00 #3cb44b 1.00"},
-      {"another level is another bar",
+       "60.00+1324.00 #3cb44b 1.00"},
+      {"another level is another bar; level 0 an outline",
        {{2, 0, 5, 300, 31}, {2, 5, 10, 300, 0}},
        10,
-       "80.00+650.00 #3cb44b 1.00; 730.00+650.00 #3cb44b 0.15"},
+       "60.00+662.00 #3cb44b 1.00; 722.00+662.00 #3cb44b outline"},
+      {"levels of 16 and below are drawn alike, the faintest",
+       {{2, 0, 5, 300, 16}, {2, 5, 10, 300, 3}},
+       10,
+       "60.00+662.00 #3cb44b 0.20; 722.00+662.00 #3cb44b 0.20"},
+      // 13000 frames: 8 a column; columns 0 and 2 fall in pixels 0 and 1.
       {"the longest note of a column is drawn",
        {{1, 0, 2, 400, 10}, {1, 2, 3, 500, 31}, {1, 16, 19, 500, 31}},
        13'000,
-       "80.00+0.80 #e6194b 0.42; 81.60+0.80 #e6194b 1.00"},
+       "60.00+0.81 #e6194b 0.20; 61.63+0.81 #e6194b 1.00"},
       {"the same note adds up over a column",
        {{1, 0, 2, 400, 31}, {1, 2, 5, 500, 31}, {1, 5, 7, 400, 31}},
        13'000,
-       "80.00+0.80 #e6194b 1.00"},
+       "60.00+0.81 #e6194b 1.00"},
       {"channels apart",
        {{1, 0, 1, 400, 31}, {5, 0, 1, 400, 31}},
        1,
-       "80.00+1300.00 #e6194b 1.00; 80.00+1300.00 #911eb4 1.00"},
+       "60.00+1324.00 #e6194b 1.00; 60.00+1324.00 #911eb4 1.00"},
       {"a note through 2^37 frames",
        {{3, k2To37 / 2, k2To37, 600, 31}},
        k2To37 + 5,
-       "730.00+650.00 #4363d8 1.00"},
+       "722.00+662.00 #4363d8 1.00"},
       {"a note to the last frame a count can hold",
        {{4, 0, UINT64_MAX, 600, 31}},
        UINT64_MAX,
-       "80.00+1300.00 #f58231 1.00"},
-      {"a note past the stream's end widens it", {{3, 0, 100, 600, 31}}, 50, "80.00+1300.00 #4363d8 1.00"},
+       "60.00+1324.00 #f58231 1.00"},
+      {"a note past the stream's end widens it", {{3, 0, 100, 600, 31}}, 50, "60.00+1324.00 #4363d8 1.00"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bars(picture(c.notes, c.frames)), c.bars) << c.what;
   }
+}
+
+TEST(StreamPicture, RowsOfNotesSpanWhatSounds) {
+  struct Case {
+    std::vector<Note> notes;
+    const char* lowest;
+    const char* highest;
+  };
+  const Case cases[] = {
+      {{{1, 0, 10, 26, 31}, {2, 0, 10, 1016, 31}}, "F3", "G#8"},  // what the frame step can make
+      {{{1, 0, 10, 412, 31}}, "E4", "D#5"},                       // a lone A4 gets an octave around it
+      {{}, "C4", "B4"},
+      {{{1, 0, 10, 1, 31}, {1, 10, 20, 1023, 31}}, "F3", "F12"},  // any period a stream may hold
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> labels = note_labels(picture(c.notes, 20));
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), c.lowest);
+    EXPECT_EQ(labels.back(), c.highest);
+  }
+}
+
+TEST(StreamPicture, TheSameNoteLinesUpInEveryChannel) {
+  // Periods 723 to 727 all name B3; each bar's middle is the B3 label's row.
+  const std::string svg =
+      picture({{1, 0, 5, 723, 31}, {3, 0, 5, 727, 31}, {5, 5, 10, 725, 31}, {2, 0, 10, 412, 31}}, 10);
+  static const std::regex label(
+      "y=\"([0-9.]+)\" text-anchor=\"end\" font-size=\"11\" fill=\"#[0-9a-f]+\">B3</text>");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(svg, m, label));
+  const double row = std::stod(m[1]) - 4;
+  static const std::regex bar(
+      "<rect x=\"[0-9.]+\" y=\"([0-9.]+)\" width=\"[0-9.]+\" height=\"([0-9.]+)\" fill-opacity");
+  std::vector<double> middles;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bar); it != std::sregex_iterator(); ++it) {
+    middles.push_back(std::stod((*it)[1]) + std::stod((*it)[2]) / 2);
+  }
+  ASSERT_EQ(middles.size(), 4U);
+  EXPECT_NEAR(middles[0], row, 0.02);
+  EXPECT_NEAR(middles[2], row, 0.02);
+  EXPECT_NEAR(middles[3], row, 0.02);
+  EXPECT_LT(middles[1], row - 20);  // A4 sits well above
 }
 
 TEST(StreamPicture, TimeAxisOfAnyLength) {
@@ -107,7 +175,7 @@ TEST(StreamPicture, TimeAxisOfAnyLength) {
     const char* last;
   };
   const Case cases[] = {
-      {0, 1, "0:00"},
+      {1, 1, "0:00.0"},
       {59 * 60, 12, "0:55"},
       {3600 * 60, 13, "1:00:00"},
       {k2To37, 13, "589824:00:00"},  // ticks every 49152 hours
@@ -115,32 +183,112 @@ TEST(StreamPicture, TimeAxisOfAnyLength) {
       {UINT64_MAX, 13, "79164837199872:00:00"},
   };
   for (const Case& c : cases) {
-    const std::string svg = picture({{1, 0, c.frames / 3, 700, 20}}, c.frames);
+    const std::string svg = picture({{1, 0, c.frames / 3 + 1, 700, 20}}, c.frames);
     const std::vector<std::string> labels = ticks(svg);
     ASSERT_EQ(labels.size(), c.ticks) << c.frames;
-    EXPECT_EQ(labels.front(), c.frames >= 3600 * 60 ? "0:00:00" : "0:00");
+    EXPECT_EQ(labels.front(), c.frames >= 3600 * 60 ? "0:00:00" : c.frames < 60 ? "0:00.0" : "0:00");
     EXPECT_EQ(labels.back(), c.last) << c.frames;
     EXPECT_LE(svg.size(), kMaxPictureBytes);
   }
 }
 
-TEST(StreamPicture, NeverLargerThanItsBound) {
-  // Every channel's every column holds another note than its neighbours, at
-  // every octave, on a stream too long for any bar to join the next.
+TEST(StreamPicture, AWindowDrawsItsPartAtFullDetail) {
+  // A note every frame, alternating between two pitches, over ten minutes.
   std::vector<Note> notes;
-  const uint64_t per_column = k2To37 / StreamPicture::kColumns;
-  for (int c = 1; c <= format::kConvertedChannels; ++c) {
-    for (uint64_t column = 0; column < StreamPicture::kColumns; ++column) {
-      notes.push_back({c, column * per_column, (column + 1) * per_column, column % 2 == 0 ? 1 : 1023,
-                       static_cast<int>(column % 32)});
+  for (uint64_t f = 0; f < 36'000; ++f) {
+    notes.push_back({1, f, f + 1, f % 2 == 0 ? 400 : 500, 31});
+  }
+  notes.push_back({2, 600, 36'000, 100, 31});  // crosses both edges of the window
+  PictureOptions options;
+  options.from = 600;
+  options.to = 1200;
+  const std::string svg = picture(notes, 36'000, options);
+  // Every frame of the window is a bar of its own, about 2.2 pixels wide.
+  const std::string drawn = bars(svg);
+  EXPECT_EQ(count_bars(svg), 601U);
+  EXPECT_EQ(drawn.substr(0, 25), "60.00+2.21 #e6194b 1.00; ");
+  EXPECT_NE(drawn.find("; 60.00+1324.00 #3cb44b 1.00"), std::string::npos) << "cut at both edges";
+  const std::vector<std::string> labels = ticks(svg);
+  EXPECT_EQ(labels.front(), "0:10.0");  // every half second
+  EXPECT_EQ(labels.back(), "0:20.0");
+  EXPECT_NE(svg.find("0:10.00 to 0:20.00 of 10:00.00, 36000 frames"), std::string::npos);
+  // Only the window's notes set the rows: channel 2's high note (A6) sounds
+  // in this window, not in the first ten seconds.
+  EXPECT_EQ(note_labels(svg).back(), "A6");
+  options.to = 300;
+  options.from = 0;
+  const std::vector<std::string> early = note_labels(picture(notes, 36'000, options));
+  EXPECT_EQ(early.back(), "D5");
+}
+
+TEST(StreamPicture, AWindowPastTheEndDrawsNothing) {
+  PictureOptions options;
+  for (const uint64_t from : {uint64_t{50}, uint64_t{51}, UINT64_MAX}) {
+    options.from = from;
+    StreamPicture picture(options);
+    picture.add_note({1, 0, 50, 400, 31});
+    std::ostringstream svg;
+    EXPECT_NE(picture.write(50, PictureTitle{"song.bin", {}}, svg)
+                  .find("is at or past the end, 0:00.83 (50 frames)"),
+              std::string::npos);
+    EXPECT_EQ(svg.str(), "");
+  }
+  options.from = 49;
+  options.to = UINT64_MAX;
+  EXPECT_EQ(bars(picture({{1, 0, 50, 400, 31}}, 50, options)), "60.00+1324.00 #e6194b 1.00");
+}
+
+TEST(StreamPicture, NeverLargerThanItsBound) {
+  // Every channel's and lane's every column holds another note than its
+  // neighbours, at either end of the periods and every level, on a stream too
+  // long for any bar to join the next; at the smallest and largest sizes.
+  for (const auto& [width, height] : {std::pair{1400, 640}, std::pair{200, 200}, std::pair{20'000, 10'000}}) {
+    PictureOptions options;
+    options.width = width;
+    options.height = height;
+    options.lanes = true;
+    StreamPicture picture(options);
+    const uint64_t columns = picture.columns();
+    const uint64_t per_column = k2To37 / columns;
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
+      for (uint64_t column = 0; column < columns; ++column) {
+        picture.add_note({c, column * per_column, (column + 1) * per_column, column % 2 == 0 ? 1 : 1023,
+                          static_cast<int>(column % 32)});
+      }
+    }
+    for (int lane = 0; lane < kLanes; ++lane) {
+      for (uint64_t column = 0; column < columns; column += 4) {  // a pixel on, a pixel off
+        picture.add_lane(static_cast<Lane>(lane), column * per_column, (column + 1) * per_column);
+      }
+    }
+    std::ostringstream out;
+    ASSERT_EQ(picture.write(k2To37, PictureTitle{std::string(500, '&'), {std::string(300, '"'), "x"}}, out),
+              "");
+    const std::string svg = out.str();
+    const size_t drawn = count_bars(svg);
+    EXPECT_LE(drawn, 20'000U) << width;
+    EXPECT_LE(svg.size(), kMaxPictureBytes) << width;
+    if (width == 1400) {
+      EXPECT_EQ(drawn, 5 * 1324U + 4 * 662U) << "the default size draws every pixel column";
+    }
+    if (width == 20'000) {
+      EXPECT_GT(svg.size(), kMaxPictureBytes / 2) << "the bound is not far off";
     }
   }
-  const std::string svg = picture(notes, k2To37);
-  const std::string drawn = bars(svg);
-  EXPECT_EQ(static_cast<size_t>(std::count(drawn.begin(), drawn.end(), ';')) + 1,
-            format::kConvertedChannels * 1300U);
-  EXPECT_LE(svg.size(), kMaxPictureBytes);
-  EXPECT_GT(svg.size(), kMaxPictureBytes / 4);  // the bound is not far off
+}
+
+TEST(StreamPicture, TitleIsEscapedAndCut) {
+  PictureOptions options;
+  StreamPicture picture(options);
+  std::ostringstream svg;
+  ASSERT_EQ(picture.write(
+                60, PictureTitle{"a<b>&c.vgm", {"Song \"1\"", "", std::string(80, 'x'), "\x01\xff"}}, svg),
+            "");
+  const std::string text = svg.str();
+  EXPECT_NE(text.find(">a&lt;b&gt;&amp;c.vgm \u00b7 Song &quot;1&quot; \u00b7 " + std::string(59, 'x') +
+                      "\u2026 \u00b7 \\x01\\xFF<tspan"),
+            std::string::npos)
+      << text.substr(0, 2000);
 }
 
 TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
@@ -149,8 +297,9 @@ TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
     const char* bars_or_fault;
   };
   const Case cases[] = {
-      {"0000000000 20 82D5 001C 1420 1908 41 22 40 3F", "80.00+111.43 #e6194b 0.92"},
-      {"0000000000 20 82D5 001C 41 3F3F 20 0003", "80.00+1279.69 #e6194b 0.92; 1359.69+20.31 #e6194b 0.23"},
+      {"0000000000 20 82D5 001C 1420 1908 41 22 40 3F", "60.00+113.49 #e6194b 0.84"},
+      {"0000000000 20 82D5 001C 41 3F3F 20 0003", "60.00+1303.31 #e6194b 0.84; 1363.31+20.69 #e6194b 0.20"},
+      {"0000000000 20 82D5 0000 41 22", "60.00+1324.00 #e6194b outline"},
       {"0000000000", ""},
       {"", "the stream ends inside its five-byte preamble at offset 0"},
       {"0000000000 20 82D5 41 3F 1E", "code byte 30 never occurs at offset 10"},
@@ -160,9 +309,11 @@ TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
     const std::vector<uint8_t> bytes = testing::hex(c.bytes);
     MemorySource source(bytes, 3);
     std::ostringstream svg;
-    const std::string fault = draw_stream(source, svg);
+    bool window = true;
+    const std::string fault = draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg, &window);
     EXPECT_EQ(fault.empty() ? bars(svg.str()) : fault, c.bars_or_fault) << c.bytes;
     EXPECT_EQ(svg.str().empty(), !fault.empty()) << c.bytes;
+    EXPECT_FALSE(window) << c.bytes;
   }
 }
 
@@ -182,9 +333,8 @@ TEST(StreamPicture, DenseStreamOfMillionsOfEvents) {
   }
   MemorySource source(stream);
   std::ostringstream svg;
-  EXPECT_EQ(draw_stream(source, svg), "");
-  const std::string drawn = bars(svg.str());
-  EXPECT_GT(std::count(drawn.begin(), drawn.end(), ';'), 4 * 1300);
+  EXPECT_EQ(draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg), "");
+  EXPECT_GT(count_bars(svg.str()), 4 * 1300U);
   EXPECT_LE(svg.str().size(), kMaxPictureBytes);
 }
 

@@ -32,35 +32,17 @@ size_t FileSource::read(uint8_t* data, size_t capacity) {
   return n;
 }
 
+std::optional<base::FileIdentity> FileSource::identity() const {
+  struct stat info {};
+  if (::fstat(::fileno(file_), &info) != 0) {
+    return std::nullopt;
+  }
+  return base::identity_of(info);
+}
+
 bool rereadable(const std::string& name) {
   struct stat status {};
   return name != "-" && ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-FileSink::FileSink(const std::string& name) : name_(name), file_(std::fopen(name.c_str(), "wb")) {
-  if (file_ == nullptr) {
-    throw base::Error(failure(name));
-  }
-}
-
-FileSink::~FileSink() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-  }
-}
-
-void FileSink::write(const uint8_t* data, size_t size) {
-  if (std::fwrite(data, 1, size, file_) != size) {
-    throw base::Error(failure(name_));
-  }
-}
-
-void FileSink::close() {
-  std::FILE* file = file_;
-  file_ = nullptr;
-  if (std::fclose(file) != 0) {
-    throw base::Error(failure(name_));
-  }
 }
 
 }  // namespace convrt::files

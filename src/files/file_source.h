@@ -2,10 +2,12 @@
 #define CONVRT_FILES_FILE_SOURCE_H_
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/byte_source.h"
 #include "base/error.h"
+#include "base/file_identity.h"
 
 namespace convrt::files {
 
@@ -22,6 +24,8 @@ class FileSource : public base::ByteSource {
   [[nodiscard]] const std::string& name() const { return name_; }
   /// The name for messages of the file named `name`.
   static std::string name_of(const std::string& name) { return name == "-" ? "standard input" : name; }
+  /// The identity of the file read, where it has one.
+  [[nodiscard]] std::optional<base::FileIdentity> identity() const;
 
  private:
   std::string name_;
@@ -31,22 +35,6 @@ class FileSource : public base::ByteSource {
 /// Whether `name` is a file that can be read again from its start: not
 /// standard input, a pipe or a device.
 bool rereadable(const std::string& name);
-
-/// A file written in blocks.
-class FileSink : public base::ByteSink {
- public:
-  explicit FileSink(const std::string& name);
-  ~FileSink() override;
-  FileSink(const FileSink&) = delete;
-  FileSink& operator=(const FileSink&) = delete;
-  void write(const uint8_t* data, size_t size) override;
-  /// Closes the file, reporting a failure to store it.
-  void close();
-
- private:
-  std::string name_;
-  std::FILE* file_;
-};
 
 }  // namespace convrt::files
 

@@ -2,251 +2,275 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/error.h"
 #include "base/path.h"
-#include "files/file_source.h"
 #include "files/signals.h"
 
 namespace convrt::files {
 
 namespace {
 
-/// The temporary files to remove should a signal end the program: the only
-/// state a signal handler may reach. A slot is claimed by one result at a
-/// time (results may be made on several threads) and read by the handler
-/// only while it is marked full.
-struct TemporarySlot {
-  std::array<char, PATH_MAX + 1> path{};
-  std::atomic<int> state{0};  ///< kFree, kClaimed (being filled) or kFull.
-};
-constexpr int kFree = 0;
-constexpr int kClaimed = 1;
-constexpr int kFull = 2;
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
-std::array<TemporarySlot, kMostResults> g_temporaries;
-
-extern "C" void remove_temporary_and_die(int number) {
-  for (TemporarySlot& slot : g_temporaries) {
-    if (slot.state.load() == kFull) {
-      ::unlink(slot.path.data());
-    }
-  }
-  std::signal(number, SIG_DFL);
-  std::raise(number);
+[[noreturn]] void fail(const std::string& out, const std::string& what) {
+  throw base::Error(out + ": " + what);
 }
-
-/// Claims a slot for `path`; -1 when the path is too long or every slot is
-/// taken.
-int watch_temporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) {
-    return -1;
-  }
-  for (size_t i = 0; i < g_temporaries.size(); ++i) {
-    TemporarySlot& slot = g_temporaries[i];
-    int expected = kFree;
-    if (slot.state.compare_exchange_strong(expected, kClaimed)) {
-      std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
-      slot.state.store(kFull);
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
-void unwatch_temporary(int slot) {
-  if (slot >= 0) {
-    g_temporaries[static_cast<size_t>(slot)].state.store(kFree);
-  }
-}
-
-[[noreturn]] void fail(const std::string& out, const char* what) { throw base::Error(out + ": " + what); }
 [[noreturn]] void fail_errno(const std::string& out) { fail(out, std::strerror(errno)); }
 
-/// `path` with its symbolic links followed, as far as they lead: to an
-/// existing file, or to the name a new one would have.
-std::string follow_links(const std::string& out) {
-  constexpr int kMostLinks = 40;  // as the system's own limit
-  std::string path = out;
-  for (int hops = 0;; ++hops) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      return path;
-    }
-    if (hops == kMostLinks) {
-      fail(out, "too many symbolic links");
-    }
-    std::array<char, PATH_MAX> text{};
-    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-    if (n < 0 || static_cast<size_t>(n) == text.size()) {
-      fail_errno(out);
-    }
-    const std::string link(text.data(), static_cast<size_t>(n));
-    path = link.starts_with('/') ? link : base::folder_of(path) + "/" + link;
-  }
-}
-
-/// The descriptor that `-`, `/dev/stdout`, `/dev/stderr` or `/dev/fd/N`
-/// names, or -1 for any other name.
-int named_descriptor(const std::string& out) {
-  if (out == "-" || out == "/dev/stdout") {
-    return 1;
-  }
-  if (out == "/dev/stderr") {
-    return 2;
-  }
-  constexpr std::string_view kPrefix = "/dev/fd/";
-  if (!out.starts_with(kPrefix) || out.size() == kPrefix.size() || out.size() > kPrefix.size() + 9) {
-    return -1;
-  }
-  int fd = 0;
-  for (const char ch : std::string_view(out).substr(kPrefix.size())) {
-    if (ch < '0' || ch > '9') {
-      return -1;
-    }
-    fd = fd * 10 + (ch - '0');
-  }
-  return fd;
-}
-
-/// The process's umask, read without changing it where the system can tell
-/// it: changing it for a moment would give the files and folders that other
-/// threads make meanwhile the wrong mode.
-mode_t process_umask() {
-  std::FILE* status = std::fopen("/proc/self/status", "re");
-  unsigned value = 0;
-  bool found = false;
-  if (status != nullptr) {
-    std::array<char, 256> line{};
-    while (!found && std::fgets(line.data(), static_cast<int>(line.size()), status) != nullptr) {
-      found = std::sscanf(line.data(), "Umask: %o", &value) == 1;
-    }
-    std::fclose(status);
-  }
-  if (found) {
-    return static_cast<mode_t>(value);
-  }
-  const mode_t old = ::umask(0);
-  ::umask(old);
-  return old;
-}
+std::string base_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 std::string temporary_folder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
+/// The descriptor that `-`, `/dev/stdout`, `/dev/stderr`, `/dev/fd/N` or
+/// `/proc/self/fd/N` names, or -1 for any other name. N is written as the
+/// system writes it (no leading zero), so `/dev/fd/01` is no descriptor's.
+int named_descriptor(const std::string& name) {
+  if (name == "-" || name == "/dev/stdout") {
+    return 1;
+  }
+  if (name == "/dev/stderr") {
+    return 2;
+  }
+  constexpr int kMostDigits = 9;
+  for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+    if (!name.starts_with(prefix)) {
+      continue;
+    }
+    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    if (digits.empty() || digits.size() > kMostDigits || (digits[0] == '0' && digits.size() > 1) ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      return -1;
+    }
+    int fd = 0;
+    for (const char digit : digits) {
+      fd = fd * 10 + (digit - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
+/// Where OUT's symbolic links lead, as far as they lead as names: to the
+/// descriptor a name on the way names, or else to the last name, which may
+/// not exist (the name a new file is to get).
+struct Followed {
+  std::string path;
+  int descriptor = -1;
+};
+
+Followed follow_links(const std::string& out) {
+  constexpr int kMostLinks = 40;  // as the system's own limit
+  Followed followed{out};
+  for (int hops = 0;; ++hops) {
+    followed.descriptor = named_descriptor(followed.path);
+    struct stat info {};
+    if (followed.descriptor >= 0 || ::lstat(followed.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return followed;
+    }
+    if (hops == kMostLinks) {
+      fail(out, std::strerror(ELOOP));
+    }
+    std::array<char, PATH_MAX> text{};
+    const ssize_t n = ::readlink(followed.path.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<size_t>(n) == text.size()) {
+      fail_errno(out);
+    }
+    const std::string link(text.data(), static_cast<size_t>(n));
+    followed.path = link.starts_with('/') ? link : base::folder_of(followed.path) + "/" + link;
+  }
+}
+
+bool has_access_acl(int fd) { return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0; }
+
+void write_all(int fd, const uint8_t* data, size_t size, const std::string& name) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0) {
+      fail_errno(name);
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
 }  // namespace
 
-ResultFile::ResultFile(const std::string& out) : out_(out) {
-  descriptor_ = named_descriptor(out);
-  if (descriptor_ >= 0) {
-    if (::fcntl(descriptor_, F_GETFL) < 0) {
-      fail(out, "not an open descriptor");
-    }
-    kind_ = Kind::kDescriptor;
-    make_temporary(temporary_folder());
+ResultFile::OwnedDescriptor::~OwnedDescriptor() {
+  if (fd >= 0) {
+    ::close(fd);
+  }
+}
+
+bool ResultFile::OwnedDescriptor::close() {
+  const int owned = fd;
+  fd = -1;
+  return ::close(owned) == 0;
+}
+
+ResultFile::ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input) : out_(out) {
+  const Followed followed = follow_links(out);
+  if (followed.descriptor >= 0) {
+    take_descriptor(followed.descriptor, input);
     return;
   }
-  target_ = follow_links(out);
+  target_ = followed.path;
   struct stat info {};
-  if (::stat(target_.c_str(), &info) != 0) {
+  if (::stat(out.c_str(), &info) != 0) {
     if (errno != ENOENT) {
       fail_errno(out);
     }
-    mode_ = 0666 & ~process_umask();
+    // A new file, made with what `>` would give it: the umask's mode, the
+    // folder's group rules.
     kind_ = Kind::kReplace;
-    make_temporary(base::folder_of(target_));
+    temporary_.emplace(base::folder_of(target_), base_of(target_), 0666, out);
     return;
   }
   if (S_ISDIR(info.st_mode)) {
     fail(out, "is a folder");
   }
+  if (S_ISREG(info.st_mode)) {
+    // Told before the open too, so that the input is not even opened to be written.
+    if (input == base::identity_of(info)) {
+      fail(out, "is the input itself");
+    }
+    take_regular_file(input);
+    return;
+  }
+  // Opened when the result is ready: a FIFO's open waits for its reader.
+  kind_ = Kind::kDirect;
+  temporary_.emplace(temporary_folder(), base_of(target_), 0600, temporary_folder());
+}
+
+void ResultFile::take_descriptor(int fd, const std::optional<base::FileIdentity>& input) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) {
+    fail(out_, "not an open descriptor");
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    fail(out_, "not open for writing");
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && input == base::identity_of(info)) {
+    fail(out_, "is the input itself");
+  }
+  kind_ = Kind::kDescriptor;
+  descriptor_ = fd;
+  temporary_.emplace(temporary_folder(), "convrt", 0600, temporary_folder());
+}
+
+void ResultFile::take_regular_file(const std::optional<base::FileIdentity>& input) {
+  // Opened as `>` opens it, but neither created nor emptied: it succeeds
+  // exactly when the user may write the file. Not blocking, should a FIFO
+  // have taken its place since.
+  in_place_.fd = ::open(out_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat info {};
+  if (in_place_.fd < 0 || ::fstat(in_place_.fd, &info) != 0 || ::fcntl(in_place_.fd, F_SETFL, 0) != 0) {
+    fail_errno(out_);
+  }
   if (!S_ISREG(info.st_mode)) {
-    kind_ = Kind::kDirect;
-    make_temporary(temporary_folder());
+    fail(out_, "changed while it was examined");
+  }
+  if (input == base::identity_of(info)) {
+    fail(out_, "is the input itself");
+  }
+  if (replace_keeps_all()) {
+    kind_ = Kind::kReplace;
+    in_place_.close();
     return;
   }
-  if (info.st_nlink > 1) {
-    kind_ = Kind::kInPlace;
-    make_temporary(temporary_folder());
-    return;
+  kind_ = Kind::kInPlace;
+  temporary_.emplace(temporary_folder(), base_of(target_), 0600, temporary_folder());
+}
+
+bool ResultFile::replace_keeps_all() {
+  struct stat out {};
+  struct stat named {};
+  if (::fstat(in_place_.fd, &out) != 0 || out.st_nlink != 1 || (out.st_mode & (S_ISUID | S_ISGID)) != 0 ||
+      has_access_acl(in_place_.fd) || ::stat(target_.c_str(), &named) != 0 ||
+      base::identity_of(named) != base::identity_of(out)) {
+    return false;
   }
-  kind_ = Kind::kReplace;
-  mode_ = info.st_mode & 07777;
-  owner_ = info.st_uid;
-  group_ = info.st_gid;
-  keep_owner_ = true;
   try {
-    make_temporary(base::folder_of(target_));
+    temporary_.emplace(base::folder_of(target_), base_of(target_), 0600, out_);
   } catch (const base::Error&) {
-    // A writable file in a folder where nothing can be made.
-    kind_ = Kind::kInPlace;
-    make_temporary(temporary_folder());
+    return false;  // a writable file in a folder where nothing can be made
   }
+  // Whether the new file can be what the old one was is told by trying:
+  // only root may give it another owner, and only a member another group.
+  const int fd = temporary_->fd();
+  struct stat made {};
+  if (::fchown(fd, out.st_uid, out.st_gid) == 0 && ::fchmod(fd, out.st_mode & 07777) == 0 &&
+      ::fstat(fd, &made) == 0 && made.st_uid == out.st_uid && made.st_gid == out.st_gid &&
+      made.st_mode == out.st_mode && !has_access_acl(fd)) {
+    return true;
+  }
+  temporary_.reset();
+  return false;
 }
 
-void ResultFile::make_temporary(const std::string& folder) {
-  const size_t slash = target_.find_last_of('/');
-  const std::string base = kind_ == Kind::kReplace
-                               ? target_.substr(slash == std::string::npos ? 0 : slash + 1)
-                               : std::string("convrt-dump");
-  std::string pattern = folder + "/." + base + ".partial-XXXXXX";
-  temporary_fd_ = ::mkstemp(pattern.data());
-  if (temporary_fd_ < 0) {
-    fail_errno(kind_ == Kind::kReplace ? out_ : pattern);
-  }
-  temporary_ = pattern;
-  unwatch_temporary(slot_);
-  slot_ = watch_temporary(temporary_);
-}
-
-ResultFile::~ResultFile() {
-  if (temporary_fd_ >= 0) {
-    ::close(temporary_fd_);
-  }
-  if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
-  }
-  unwatch_temporary(slot_);
+void ResultFile::write(const uint8_t* data, size_t size) {
+  write_all(temporary_->fd(), data, size, temporary_->path());
 }
 
 void ResultFile::copy_to(int fd) const {
-  if (::lseek(temporary_fd_, 0, SEEK_SET) != 0) {
-    fail_errno(temporary_);
-  }
-  std::array<char, 1 << 16> block{};
-  for (;;) {
-    const ssize_t n = ::read(temporary_fd_, block.data(), block.size());
+  std::array<uint8_t, 1 << 16> block{};
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(temporary_->fd(), block.data(), block.size(), at);
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n < 0) {
-      fail_errno(temporary_);
+      fail_errno(temporary_->path());
     }
     if (n == 0) {
       return;
     }
-    for (ssize_t at = 0; at < n;) {
-      const ssize_t written = ::write(fd, block.data() + at, static_cast<size_t>(n - at));
-      if (written < 0 && errno == EINTR) {
-        continue;
+    write_all(fd, block.data(), static_cast<size_t>(n), out_);
+    at += n;
+  }
+}
+
+void ResultFile::rewrite_in_place() {
+  const int fd = in_place_.fd;
+  struct stat result {};
+  struct stat old {};
+  if (::fstat(temporary_->fd(), &result) != 0 || ::fstat(fd, &old) != 0) {
+    fail_errno(out_);
+  }
+  // Nothing of the file changes until its room is sure, and then no signal
+  // stops the rewrite halfway. It is written over, then cut to length.
+  const HeldSignals hold;
+  if (result.st_size > 0) {
+    const int error = ::posix_fallocate(fd, 0, result.st_size);
+    if (error != 0) {
+      struct stat now {};
+      if (::fstat(fd, &now) == 0 && now.st_size != old.st_size) {
+        (void)!::ftruncate(fd, old.st_size);  // undoes the growth of a partial reservation
       }
-      if (written < 0) {
-        fail_errno(out_);
-      }
-      at += written;
+      fail(out_, std::string("cannot reserve room to rewrite it in place: ") + std::strerror(error) +
+                     "; it is left as it was (a file with one link is replaced whole instead)");
     }
+  }
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    fail_errno(out_);
+  }
+  copy_to(fd);
+  if ((old.st_size > result.st_size && ::ftruncate(fd, result.st_size) != 0) || !in_place_.close()) {
+    fail_errno(out_);
   }
 }
 
@@ -255,46 +279,31 @@ void ResultFile::commit() {
     case Kind::kDescriptor:
       copy_to(descriptor_);
       return;
-    case Kind::kDirect:
-    case Kind::kInPlace: {
-      const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | (kind_ == Kind::kInPlace ? O_TRUNC : 0));
-      if (fd < 0) {
+    case Kind::kDirect: {
+      OwnedDescriptor out(::open(out_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+      if (out.fd < 0) {
         fail_errno(out_);
       }
-      try {
-        copy_to(fd);
-      } catch (const base::Error&) {
-        ::close(fd);
-        throw;
-      }
-      if (::close(fd) != 0) {
+      copy_to(out.fd);
+      if (!out.close()) {
         fail_errno(out_);
       }
       return;
     }
-    case Kind::kReplace: {
-      if (keep_owner_) {
-        (void)!::fchown(temporary_fd_, owner_, group_);  // only an owner's right; the mode matters more
-      }
-      if (::fchmod(temporary_fd_, mode_) != 0 || ::fsync(temporary_fd_) != 0) {
-        fail_errno(out_);
-      }
-      const int fd = temporary_fd_;
-      temporary_fd_ = -1;
-      if (::close(fd) != 0) {
-        fail_errno(out_);
-      }
-      if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        fail_errno(out_);
-      }
-      temporary_.clear();
-      unwatch_temporary(slot_);
-      slot_ = -1;
+    case Kind::kInPlace:
+      rewrite_in_place();
       return;
-    }
+    case Kind::kReplace:
+      if (::fsync(temporary_->fd()) != 0) {
+        fail_errno(out_);
+      }
+      temporary_->close();
+      if (::rename(temporary_->path().c_str(), target_.c_str()) != 0) {
+        fail_errno(out_);
+      }
+      temporary_->placed();
+      return;
   }
 }
-
-void install_result_cleanup() { on_stop_signals(remove_temporary_and_die); }
 
 }  // namespace convrt::files

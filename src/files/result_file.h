@@ -1,44 +1,48 @@
 #ifndef CONVRT_FILES_RESULT_FILE_H_
 #define CONVRT_FILES_RESULT_FILE_H_
 
-#include <sys/types.h>
-
-#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "base/byte_source.h"
+#include "base/file_identity.h"
+#include "files/temporary_file.h"
 
 namespace convrt::files {
 
-/// How many results may be in the making at once, each of whose temporary
-/// files a stop signal removes.
-inline constexpr size_t kMostResults = 256;
-
-/// Puts a result in the place of OUT the way careful tools do. The result is
-/// first made in full in a temporary file (beside a regular OUT, so that it
-/// can be renamed over it; otherwise in $TMPDIR), so that a refusal or a
-/// failure leaves OUT untouched. `commit` then puts it in place by what OUT
-/// turns out to be:
-/// - `-`, `/dev/stdout`, `/dev/stderr`, `/dev/fd/N`: written through the
-///   descriptor they name, never followed or renamed;
-/// - a device, FIFO, socket or terminal: written directly;
-/// - a new file: created with the mode the umask gives;
-/// - a regular file with one link: replaced atomically, keeping its mode; with
-///   several links, or in a folder where no file can be made, rewritten in
-///   place;
+/// Puts a result in the place of OUT the way careful tools do, leaving OUT
+/// as `>` would: the same file (and so its owner, group, mode, ACL and other
+/// links), or a new one with what a new file gets. The result is first made
+/// in full in a temporary file, so that a refusal or a failure leaves OUT as
+/// it was; `commit` then puts it in place by what OUT turns out to be:
+/// - `-`, `/dev/stdout`, `/dev/stderr`, `/dev/fd/N`, `/proc/self/fd/N` (and
+///   links to them): written through the descriptor they name, never
+///   followed or renamed, so the shell's `>>` holds;
+/// - a device, FIFO, socket or terminal: opened by its path and written;
+/// - a new file: made beside where it goes and renamed there;
+/// - a regular file: refused as `>` refuses it (no permission, say). It is
+///   replaced by renaming only where the new file comes out as the old one
+///   was: a single link, the same owner, group and mode, no ACL and no
+///   set-user or set-group ID bit. Otherwise it is rewritten in place, with
+///   its room reserved first and the ending signals held, so that it is
+///   either as it was or wholly new;
 /// - a symbolic link: followed, its target written as above, the link kept.
-/// The temporary file is removed on every way out, and by SIGINT, SIGTERM and
-/// SIGHUP, after which the program dies by the signal. Up to `kMostResults`
-/// results may be made at once, on as many threads.
-class ResultFile {
+/// The temporary file goes beside OUT when it is to be renamed, otherwise in
+/// $TMPDIR, and is removed on every way out (see `install_signal_cleanup`).
+/// Several may be in the making at once, in one thread each.
+class ResultFile : public base::ByteSink {
  public:
-  /// Examines OUT and makes the temporary file; throws `base::Error` for an OUT
-  /// that cannot be written (a folder, say).
-  explicit ResultFile(const std::string& out);
-  ~ResultFile();
+  /// Examines OUT and makes the temporary file; throws `base::Error` for an
+  /// OUT that cannot be written (a folder, a file `>` may not write) and for
+  /// OUT being the file of `input`, the identity of the file the result is
+  /// made from.
+  ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input);
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
 
-  /// Where the result is to be made.
-  [[nodiscard]] const std::string& temporary_path() const { return temporary_; }
+  /// Adds to the result in the making.
+  void write(const uint8_t* data, size_t size) override;
 
   /// Puts the finished result in place.
   void commit();
@@ -46,25 +50,31 @@ class ResultFile {
  private:
   enum class Kind : uint8_t { kDescriptor, kDirect, kInPlace, kReplace };
 
-  void make_temporary(const std::string& folder);
+  /// A descriptor this owns, closed on every way out.
+  struct OwnedDescriptor {
+    int fd = -1;
+    OwnedDescriptor() = default;
+    explicit OwnedDescriptor(int owned) : fd(owned) {}
+    ~OwnedDescriptor();
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+    /// Closes it, reporting a failure (as errno) by false.
+    bool close();
+  };
+
+  void take_descriptor(int fd, const std::optional<base::FileIdentity>& input);
+  void take_regular_file(const std::optional<base::FileIdentity>& input);
+  [[nodiscard]] bool replace_keeps_all();
+  void rewrite_in_place();
   void copy_to(int fd) const;
 
   std::string out_;     ///< As the user named it, for messages.
-  std::string target_;  ///< The file written: OUT with its links followed.
+  std::string target_;  ///< OUT with its links followed, as a name.
   Kind kind_ = Kind::kReplace;
-  int descriptor_ = -1;  ///< For `Kind::kDescriptor`.
-  mode_t mode_ = 0;      ///< For `Kind::kReplace`.
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
-  bool keep_owner_ = false;
-  std::string temporary_;
-  int temporary_fd_ = -1;
-  int slot_ = -1;  ///< Where a signal handler finds the temporary file.
+  int descriptor_ = -1;       ///< The one OUT names.
+  OwnedDescriptor in_place_;  ///< OUT, opened to be rewritten in place.
+  std::optional<TemporaryFile> temporary_;
 };
-
-/// Removes the temporary file of the result being made when SIGINT, SIGTERM or
-/// SIGHUP arrives, then lets the signal end the program.
-void install_result_cleanup();
 
 }  // namespace convrt::files
 

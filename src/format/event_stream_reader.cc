@@ -4,6 +4,48 @@
 
 namespace convrt::format {
 
+namespace {
+
+constexpr const char* kCutPreamble = "the stream ends inside its five-byte preamble";
+constexpr const char* kBadPreamble = "the preamble holds a byte other than 0";
+
+}  // namespace
+
+std::optional<StreamItem> begin_item(uint8_t byte, size_t at, bool& in_record, std::string& fault) {
+  if (byte == kIdleMarker) {
+    in_record = false;
+    return StreamItem{StreamItem::kIdleMarker, at, kIdleRun};
+  }
+  if (byte >= kFrameMarker && byte < kIdleMarker) {
+    in_record = true;
+    return StreamItem{StreamItem::kFrameMarker, at, byte - kFrameMarker};
+  }
+  const std::optional<EventCode> code = decode_code(byte);
+  if (!code) {
+    fault = "code byte " + std::to_string(byte) + " never occurs";
+    return std::nullopt;
+  }
+  if (!in_record) {
+    fault = "event code " + std::to_string(byte) + " outside a frame record";
+    return std::nullopt;
+  }
+  StreamItem item{StreamItem::kEvent, at};
+  item.code = *code;
+  if (!code->has_operand()) {
+    item.value = code->key_or_period_high;
+  }
+  return item;
+}
+
+void take_operand(StreamItem& item, uint8_t operand) {
+  item.operand = operand;
+  item.value = item.code.kind == EventKind::kPeriod ? item.code.key_or_period_high * 256 + operand : operand;
+}
+
+std::string cut_operand(uint8_t code_byte) {
+  return "the stream ends before the operand of code byte " + std::to_string(code_byte);
+}
+
 std::optional<uint8_t> EventStreamReader::take() {
   if (ended_) {
     return std::nullopt;
@@ -36,11 +78,11 @@ bool EventStreamReader::read_preamble() {
     const size_t at = offset();
     const std::optional<uint8_t> byte = take();
     if (!byte) {
-      fail("the stream ends inside its five-byte preamble", at);
+      fail(kCutPreamble, at);
       return false;
     }
     if (*byte != 0) {
-      fail("the preamble holds a byte other than 0", at);
+      fail(kBadPreamble, at);
       return false;
     }
   }
@@ -59,35 +101,63 @@ std::optional<StreamItem> EventStreamReader::next() {
   if (!byte) {
     return std::nullopt;
   }
-  if (*byte == kIdleMarker) {
-    in_record_ = false;
-    return StreamItem{StreamItem::kIdleMarker, at, kIdleRun};
+  std::string fault;
+  std::optional<StreamItem> item = begin_item(*byte, at, in_record_, fault);
+  if (!item) {
+    return fail(fault, at);
   }
-  if (*byte >= kFrameMarker && *byte < kIdleMarker) {
-    in_record_ = true;
-    return StreamItem{StreamItem::kFrameMarker, at, *byte - kFrameMarker};
+  if (item->kind == StreamItem::kEvent && item->code.has_operand()) {
+    const std::optional<uint8_t> operand = take();
+    if (!operand) {
+      return fail(cut_operand(*byte), at);
+    }
+    take_operand(*item, *operand);
   }
-  const std::optional<EventCode> code = decode_code(*byte);
-  if (!code) {
-    return fail("code byte " + std::to_string(*byte) + " never occurs", at);
-  }
-  if (!in_record_) {
-    return fail("event code " + std::to_string(*byte) + " outside a frame record", at);
-  }
-  StreamItem item{StreamItem::kEvent, at};
-  item.code = *code;
-  if (!code->has_operand()) {
-    item.value = code->key_or_period_high;
-    return item;
-  }
-  const std::optional<uint8_t> operand = take();
-  if (!operand) {
-    return fail("the stream ends before the operand of code byte " + std::to_string(*byte), at);
-  }
-  item.operand = *operand;
-  item.value =
-      code->kind == EventKind::kPeriod ? code->key_or_period_high * 256 + item.operand : item.operand;
   return item;
+}
+
+bool EventStreamParser::fail(const std::string& what, size_t at) {
+  error_ = what + " at offset " + std::to_string(at);
+  return false;
+}
+
+void EventStreamParser::write(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i < size && error_.empty(); ++i, ++offset_) {
+    const uint8_t byte = data[i];
+    if (offset_ < kPreambleSize) {
+      if (byte != 0) {
+        fail(kBadPreamble, offset_);
+      }
+    } else if (pending_) {
+      take_operand(*pending_, byte);
+      items_.item(*pending_);
+      pending_.reset();
+    } else {
+      std::string fault;
+      std::optional<StreamItem> item = begin_item(byte, offset_, in_record_, fault);
+      if (!item) {
+        fail(fault, offset_);
+      } else if (item->kind == StreamItem::kEvent && item->code.has_operand()) {
+        pending_ = item;
+        pending_code_ = byte;
+      } else {
+        items_.item(*item);
+      }
+    }
+  }
+}
+
+bool EventStreamParser::finish() {
+  if (!error_.empty()) {
+    return false;
+  }
+  if (offset_ < kPreambleSize) {
+    return fail(kCutPreamble, offset_);
+  }
+  if (pending_) {
+    return fail(cut_operand(pending_code_), pending_->offset);
+  }
+  return true;
 }
 
 }  // namespace convrt::format

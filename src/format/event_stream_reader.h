@@ -29,6 +29,16 @@ struct StreamItem {
   int value = 0;
 };
 
+/// The item that `byte`, at offset `at`, begins; `in_record` tells whether a
+/// frame record is open and is kept up to date. An event with an operand
+/// still needs `take_operand`. Nothing, with `fault` set, for a byte that
+/// cannot stand there.
+std::optional<StreamItem> begin_item(uint8_t byte, size_t at, bool& in_record, std::string& fault);
+/// Completes an event with its operand byte.
+void take_operand(StreamItem& item, uint8_t operand);
+/// The fault of a stream that ends before the operand of `code_byte`.
+std::string cut_operand(uint8_t code_byte);
+
 /// Reads an event stream from the start, item by item, a block at a time. A
 /// stream can only be read from its start: operands may take any value.
 class EventStreamReader {
@@ -56,6 +66,37 @@ class EventStreamReader {
   base::ByteReader input_;
   bool ended_ = false;
   bool in_record_ = false;
+  std::string error_;
+};
+
+/// Where the items of a stream read in pieces go.
+class StreamItemSink {
+ public:
+  virtual ~StreamItemSink() = default;
+  virtual void item(const StreamItem& item) = 0;
+};
+
+/// The push form of `EventStreamReader`: a stream handed over in pieces of
+/// any size, as a conversion writes it, read into the same items with the
+/// same faults. After a fault it takes no more.
+class EventStreamParser : public base::ByteSink {
+ public:
+  explicit EventStreamParser(StreamItemSink& items) : items_(items) {}
+  void write(const uint8_t* data, size_t size) override;
+  /// The end of the stream; false, with `error`, when it stops inside its
+  /// preamble or an event, or met a fault before.
+  bool finish();
+  [[nodiscard]] const std::string& error() const { return error_; }
+  [[nodiscard]] size_t offset() const { return offset_; }
+
+ private:
+  bool fail(const std::string& what, size_t at);
+
+  StreamItemSink& items_;
+  size_t offset_ = 0;
+  bool in_record_ = false;
+  std::optional<StreamItem> pending_;  ///< An event still waiting for its operand.
+  uint8_t pending_code_ = 0;           ///< Its code byte.
   std::string error_;
 };
 

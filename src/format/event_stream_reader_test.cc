@@ -2,13 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt::format {
 namespace {
 
-/// Reads a whole stream into a line of text per item, and its fault.
+/// An item as a word of text.
+std::string word(const StreamItem& item) {
+  if (item.kind == StreamItem::kIdleMarker) {
+    return "idle@" + std::to_string(item.offset) + " ";
+  }
+  if (item.kind == StreamItem::kFrameMarker) {
+    return "frame+" + std::to_string(item.unchanged) + " ";
+  }
+  return "ch" + std::to_string(item.code.channel) + ":" +
+         std::string(kEventNames[static_cast<int>(item.code.kind)]) + "=" + std::to_string(item.value) + " ";
+}
+
+/// Reads a whole stream into a word per item, and its fault.
 std::string read_all(const std::string& hex_bytes) {
   const std::vector<uint8_t> bytes = testing::hex(hex_bytes);
   MemorySource source(bytes, 3);  // block boundaries inside items
@@ -16,18 +30,25 @@ std::string read_all(const std::string& hex_bytes) {
   std::string out;
   if (reader.read_preamble()) {
     while (const auto item = reader.next()) {
-      if (item->kind == StreamItem::kIdleMarker) {
-        out += "idle@" + std::to_string(item->offset) + " ";
-      } else if (item->kind == StreamItem::kFrameMarker) {
-        out += "frame+" + std::to_string(item->unchanged) + " ";
-      } else {
-        out += "ch" + std::to_string(item->code.channel) + ":" +
-               std::string(kEventNames[static_cast<int>(item->code.kind)]) + "=" +
-               std::to_string(item->value) + " ";
-      }
+      out += word(*item);
     }
   }
   return out + reader.error();
+}
+
+/// The same, handed to the parser in pieces of `piece` bytes.
+std::string parse_all(const std::string& hex_bytes, size_t piece) {
+  struct Words : StreamItemSink {
+    std::string text;
+    void item(const StreamItem& item) override { text += word(item); }
+  } words;
+  const std::vector<uint8_t> bytes = testing::hex(hex_bytes);
+  EventStreamParser parser(words);
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    parser.write(bytes.data() + at, std::min(piece, bytes.size() - at));
+  }
+  parser.finish();
+  return words.text + parser.error();
 }
 
 TEST(EventStream, ByteSequencesAndTheirEvents) {
@@ -57,6 +78,9 @@ TEST(EventStream, ByteSequencesAndTheirEvents) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_all(c.bytes), c.read) << c.bytes;
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{64}}) {
+      EXPECT_EQ(parse_all(c.bytes, piece), c.read) << c.bytes << " parsed in pieces of " << piece;
+    }
   }
 }
 

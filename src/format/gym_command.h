@@ -2,6 +2,7 @@
 #define CONVRT_FORMAT_GYM_COMMAND_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace convrt::format {
@@ -53,6 +54,23 @@ struct GymCommand {
   uint8_t value = 0;  ///< The value of a write or a PSG write.
   End end = kWhole;
 };
+
+/// The frame end every log ends with, read past its last whole command.
+inline constexpr GymCommand kImplicitFrameEndCommand{kFrameEnd, 0, 0, GymCommand::kImplicitFrameEnd};
+
+/// A whole command from its bytes, as a reader that makes commands hands
+/// them over: code, then register and value, or the PSG value.
+inline GymCommand command_of(const uint8_t* bytes, size_t size) {
+  GymCommand command;
+  command.code = bytes[0];
+  if (size == 3) {
+    command.reg = bytes[1];
+    command.value = bytes[2];
+  } else if (size == 2) {
+    command.value = bytes[1];
+  }
+  return command;
+}
 
 /// Whether the log may begin with a header.
 enum class HeaderRule : uint8_t {

@@ -35,6 +35,21 @@ inline LogKind log_kind(const uint8_t* head, size_t size) {
   return LogKind::kGym;
 }
 
+/// The bytes that tell an event stream from a log.
+inline constexpr size_t kStreamMarkSize = 6;
+
+/// Whether a file that begins with these `size` bytes (kStreamMarkSize, or
+/// fewer when the file is that short) is an event stream rather than a log:
+/// the five zero bytes of the preamble, then a frame or idle marker (32 to
+/// 63) or nothing. No VGM, VGZ or GYMX log begins so.
+inline bool begins_stream(const uint8_t* head, size_t size) {
+  constexpr size_t kPreamble = 5;
+  if (size < kPreamble || std::memcmp(head, "\0\0\0\0\0", kPreamble) != 0) {
+    return false;
+  }
+  return size == kPreamble || (head[kPreamble] >= 32 && head[kPreamble] <= 63);
+}
+
 }  // namespace convrt::format
 
 #endif  // CONVRT_FORMAT_LOG_KIND_H_

@@ -24,6 +24,8 @@ constexpr int channel_of(int port, int k) { return 3 * port + k + 1; }
 inline constexpr uint8_t kKeyRegister = 0x28;
 /// The sample register of port 0, written once per sample of a sampled drum.
 inline constexpr uint8_t kSampleRegister = 0x2A;
+/// Port 0's register whose top bit hands channel 6 to the samples.
+inline constexpr uint8_t kDacEnableRegister = 0x2B;
 
 /// What one value of the key register does.
 struct KeyWrite {
@@ -40,12 +42,6 @@ constexpr std::optional<KeyWrite> decode_key_write(int value) {
     return std::nullopt;
   }
   return KeyWrite{field < 4 ? field + 1 : field, (value & 0xF0) != 0};
-}
-
-/// The value that keys channel `c` (1 to 6) on, with all four operators, or
-/// off.
-constexpr uint8_t key_write_value(int c, bool on) {
-  return static_cast<uint8_t>((on ? 0xF0 : 0) | (c <= 3 ? c - 1 : c));
 }
 
 }  // namespace convrt::format

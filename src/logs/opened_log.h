@@ -18,7 +18,10 @@ namespace convrt::logs {
 /// A log recognised by its content and opened to give its GYM commands: the
 /// one place that decides how each kind of log is read. Gzip layers are
 /// inflated first; a GYMX header is dropped and its packed commands
-/// inflated; a VGM is turned into GYM commands by its reader.
+/// inflated; a VGM is turned into GYM commands by its reader. Either way a
+/// pass makes at most `ReadOptions::max_output` bytes of GYM commands, and
+/// at the end of the commands every gzip layer is read to its end, so that
+/// a cut trailer is refused.
 class OpenedLog {
  public:
   explicit OpenedLog(base::ByteSource& file, ReadOptions options = {});

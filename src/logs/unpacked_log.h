@@ -1,28 +1,43 @@
 #ifndef CONVRT_LOGS_UNPACKED_LOG_H_
 #define CONVRT_LOGS_UNPACKED_LOG_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "base/byte_source.h"
 #include "logs/chain_source.h"
+#include "logs/inflate_source.h"
 #include "logs/log_start.h"
 
 namespace convrt::logs {
 
 /// A log with every gzip layer inflated, and what its inflated bytes begin
-/// with.
+/// with. More than `kMostLayers` layers refuse the log: each layer reads
+/// through the one below it, so their number bounds the depth of every read.
 class UnpackedLog {
  public:
+  static constexpr size_t kMostLayers = 4;
+
+  /// Throws `PackedDataError` for a fifth layer.
   explicit UnpackedLog(base::ByteSource& file);
+  ~UnpackedLog();
+  UnpackedLog(const UnpackedLog&) = delete;
+  UnpackedLog& operator=(const UnpackedLog&) = delete;
   [[nodiscard]] LogStart& start() { return start_; }
   /// The bytes after `start().head`.
   [[nodiscard]] base::ByteSource& rest() { return *rest_; }
   /// Whether there was a gzip layer.
-  [[nodiscard]] bool inflated() const { return !layers_.empty(); }
+  [[nodiscard]] bool inflated() const { return !inflates_.empty(); }
+  /// Reads what is left of every layer, so that each gzip trailer is
+  /// checked; stops after `most` bytes (none for 0), leaving the rest
+  /// unchecked.
+  void check_to_end(uint64_t most);
 
  private:
-  std::vector<std::unique_ptr<base::ByteSource>> layers_;
+  std::vector<std::unique_ptr<ChainSource>> heads_;  ///< Each layer's first bytes, whole again.
+  std::vector<std::unique_ptr<InflateSource>> inflates_;
   base::ByteSource* rest_;
   LogStart start_;
 };

@@ -220,11 +220,9 @@ TEST_F(BatchTest, AnOutputThatIsItsOwnInputIsRefused) {
   fs::create_symlink("song.gym", dir / "link");
   for (const std::string out : {"song.gym", "link", "./song.gym", "/proc/self/fd/3"}) {
     const testing::Run run = testing::run_program_at(
-        CONVRT_BATCH_BINARY, dir.path(), "", {"-o", out, "song.gym"}, [&] { ::open("song.gym", O_RDONLY); });
+        CONVRT_BATCH_BINARY, dir.path(), "", {"-o", out, "song.gym"}, [&] { ::open("song.gym", O_RDWR); });
     EXPECT_EQ(run.status, 1) << out;
-    EXPECT_NE(run.err.find("convrt-batch: song.gym: the output " + out + " is this file itself"),
-              std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.err, "convrt-batch: song.gym: " + out + ": is the input itself\n");
     EXPECT_EQ(read_file(dir / "song.gym"), tune) << out;
   }
 }

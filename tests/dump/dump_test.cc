@@ -47,12 +47,19 @@ TEST_F(DumpTest, ListsTheCompleteRun) {
   }
   const testing::Run summary = dump(dir.path(), {"--summary", "run.bin"});
   EXPECT_EQ(summary.status, 0);
-  EXPECT_NE(summary.out.find("frames   35 represented (0:00.58 at 60 frames a second);\n"
-                             "         unchanged frames at the end of a log are not stored"),
-            std::string::npos)
+  EXPECT_EQ(summary.out.rfind("file     run.bin: an event stream\n"
+                              "frames   35 represented (0:00.58 at 60 frames a second)\n",
+                              0),
+            0U)
       << summary.out;
   EXPECT_NE(summary.out.find("bytes    42"), std::string::npos);
   EXPECT_NE(summary.out.find("key              2        0"), std::string::npos) << summary.out;
+  // One note: period 725 is 250.5 Hz, nearest B3.
+  EXPECT_NE(summary.out.find("notes            1        0"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("lowest          B3        -"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("highest         B3        -"), std::string::npos) << summary.out;
+  const std::string last = summary.out.substr(summary.out.rfind('\n', summary.out.size() - 2) + 1);
+  EXPECT_EQ(std::count(last.begin(), last.end(), '.'), 1) << "one sentence: " << last;
   EXPECT_EQ(dump(dir.path(), {"--check", "run.bin"}).status, 0);
 }
 
@@ -240,15 +247,20 @@ TEST_F(DumpTest, PictureOfASong) {
   const std::vector<uint8_t> svg = read_file(dir / "song.svg");
   const std::string text(svg.begin(), svg.end());
   EXPECT_EQ(text.rfind("<svg ", 0), 0U);
-  EXPECT_NE(text.find("channel 5"), std::string::npos);
+  EXPECT_NE(text.find(">ch5</text>"), std::string::npos);
+  EXPECT_NE(text.find(">song.bin<tspan"), std::string::npos);
   EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 500);
   EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
-  // From a pipe, read once, the same picture.
+  // From a pipe, read once, the same picture but for the name in its title.
   const std::vector<uint8_t> stream = read_file(dir / "song.bin");
   const testing::Run piped = testing::run_program_at(
       CONVRT_DUMP_BINARY, dir.path(), std::string(stream.begin(), stream.end()), {"--svg", "piped.svg", "-"});
   EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(read_file(dir / "piped.svg"), svg);
+  const std::vector<uint8_t> piped_svg = read_file(dir / "piped.svg");
+  std::string piped_text(piped_svg.begin(), piped_svg.end());
+  const size_t title = piped_text.find(">standard input<tspan");
+  ASSERT_NE(title, std::string::npos);
+  EXPECT_EQ(piped_text.replace(title + 1, 14, "song.bin"), text);
 }
 
 TEST_F(DumpTest, Arguments) {
@@ -268,7 +280,9 @@ TEST_F(DumpTest, Arguments) {
   const testing::Run piped = testing::run_program_at(
       CONVRT_DUMP_BINARY, dir.path(), std::string(stream.begin(), stream.end()), {"--summary", "-"});
   EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(piped.out, named.out);
+  EXPECT_EQ(piped.out.substr(0, piped.out.find('\n')), "file     standard input: an event stream");
+  EXPECT_EQ(named.out.substr(0, named.out.find('\n')), "file     -odd name.bin: an event stream");
+  EXPECT_EQ(piped.out.substr(piped.out.find('\n')), named.out.substr(named.out.find('\n')));
   EXPECT_EQ(dump(dir.path(), {"--summary", "--check", "x"}).status, 2);
   const testing::Run missing = dump(dir.path(), {"missing.bin"});
   EXPECT_EQ(missing.status, 1);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 
 namespace convrt::testing {
 

@@ -129,13 +129,13 @@ class FailingCalls : public driver::posix::SystemCalls {
 /// identity whatever the test says.
 class FakeInput : public driver::InputFile {
  public:
-  explicit FakeInput(std::optional<driver::FileIdentity> identity) : identity_(identity) {}
+  explicit FakeInput(std::optional<base::FileIdentity> identity) : identity_(identity) {}
   size_t read(uint8_t* /*data*/, size_t /*capacity*/) override { return 0; }
   void close() override {}
-  [[nodiscard]] std::optional<driver::FileIdentity> identity() const override { return identity_; }
+  [[nodiscard]] std::optional<base::FileIdentity> identity() const override { return identity_; }
 
  private:
-  std::optional<driver::FileIdentity> identity_;
+  std::optional<base::FileIdentity> identity_;
 };
 
 }  // namespace convrt::testing

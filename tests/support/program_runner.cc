@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -141,8 +140,17 @@ TempFolder::~TempFolder() {
 }
 
 std::vector<uint8_t> read_file(const std::string& path) {
+  // In blocks: a byte at a time is slow for the large files of some tests.
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes;
+  constexpr size_t kBlock = 1 << 16;
+  while (in) {
+    const size_t have = bytes.size();
+    bytes.resize(have + kBlock);
+    in.read(reinterpret_cast<char*>(bytes.data() + have), kBlock);
+    bytes.resize(have + static_cast<size_t>(in.gcount()));
+  }
+  return bytes;
 }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {

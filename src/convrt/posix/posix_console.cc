@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "convrt/fatal_error.h"
 #include "convrt/line_editor.h"
+#include "convrt/line_view.h"
 #include "convrt/posix/interrupt.h"
 
 namespace convrt::driver::posix {
@@ -22,6 +24,7 @@ constexpr int kEscapeWaitMs = 50;
 /// What `read_byte` returns instead of a byte.
 constexpr int kEndOfInput = -1;
 constexpr int kNoByteInTime = -2;
+constexpr int kSignalled = -3;
 
 /// Raw mode for the time of one answer or one key: no echo, no line
 /// discipline, Ctrl-C as a byte. Restored on every way out, exceptions
@@ -55,7 +58,7 @@ class RawMode {
   struct termios saved_ {};
 };
 
-int terminal_width(int fd) {
+size_t terminal_width(int fd) {
   struct winsize size {};
   if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     return size.ws_col;
@@ -63,36 +66,42 @@ int terminal_width(int fd) {
   return 80;
 }
 
-/// Draws the answer being edited: the answer starts at column `start`, the
-/// terminal is `width` wide, and the cursor is at character `from`.
-std::string redraw(size_t start, size_t width, size_t from, const LineEditor& editor) {
-  std::string out;
-  const size_t from_row = (start + from) / width;
-  if (from_row > 0) {
-    out += "\x1b[" + std::to_string(from_row) + "A";
-  }
-  out += '\r';
-  if (start > 0) {
-    out += "\x1b[" + std::to_string(start) + "C";
-  }
-  out += editor.text();
-  const size_t end = start + editor.length();
-  if (editor.length() > 0 && end % width == 0) {
-    out += "\r\n";  // leave the pending wrap, so the cursor's row is known
-  }
-  out += "\x1b[J";
-  const size_t end_row = end / width;
-  const size_t cursor = start + editor.cursor();
-  const size_t cursor_row = cursor / width;
-  if (end_row > cursor_row) {
-    out += "\x1b[" + std::to_string(end_row - cursor_row) + "A";
-  }
-  out += '\r';
-  if (cursor % width > 0) {
-    out += "\x1b[" + std::to_string(cursor % width) + "C";
-  }
-  return out;
+extern "C" void on_resize(int /*number*/) {
+  // Nothing to note: the wait it cuts short reads the width again.
 }
+
+/// For the time of one answer, a change of the terminal's size (SIGWINCH)
+/// cuts short the wait for a key, and nothing else: the signal is held
+/// outside that wait, so none comes between a look at the width and the
+/// wait, and no system call elsewhere sees it.
+class ResizeWatch {
+ public:
+  ResizeWatch() {
+    struct sigaction action {};
+    action.sa_handler = on_resize;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGWINCH, &action, &saved_action_);
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    ::sigprocmask(SIG_BLOCK, &resize, &saved_mask_);
+    wait_mask_ = saved_mask_;
+    sigdelset(&wait_mask_, SIGWINCH);
+  }
+  ResizeWatch(const ResizeWatch&) = delete;
+  ResizeWatch& operator=(const ResizeWatch&) = delete;
+  ~ResizeWatch() {
+    ::sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    ::sigaction(SIGWINCH, &saved_action_, nullptr);
+  }
+  /// The signal mask to wait with.
+  [[nodiscard]] const sigset_t* wait_mask() const { return &wait_mask_; }
+
+ private:
+  struct sigaction saved_action_ {};
+  sigset_t saved_mask_{};
+  sigset_t wait_mask_{};
+};
 
 }  // namespace
 
@@ -121,15 +130,35 @@ void PosixConsole::show(int fd, std::string_view text) const {
 void PosixConsole::write(std::string_view text) {
   show(output_fd_, text);
   const size_t break_at = text.find_last_of('\n');
-  column_ = break_at == std::string_view::npos ? column_ + text.size() : text.size() - break_at - 1;
+  if (break_at == std::string_view::npos) {
+    row_ += text;
+  } else {
+    row_ = text.substr(break_at + 1);
+  }
 }
 
 void PosixConsole::new_line() { write(output_tty_ ? "\n" : "\r\n"); }
 
 void PosixConsole::note(std::string_view text) { show(2, std::string(text) + (output_tty_ ? "\n" : "\r\n")); }
 
-int PosixConsole::read_byte(int timeout_ms) {
-  if (timeout_ms >= 0) {
+int PosixConsole::read_byte(int timeout_ms, const sigset_t* wait_mask) {
+  if (wait_mask != nullptr) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(input_fd_, &ready);
+    struct timespec timeout {
+      timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000
+    };
+    const int n =
+        ::pselect(input_fd_ + 1, &ready, nullptr, nullptr, timeout_ms >= 0 ? &timeout : nullptr, wait_mask);
+    if (n == 0) {
+      return kNoByteInTime;
+    }
+    if (n < 0 && errno == EINTR) {
+      check_interrupted();
+      return kSignalled;
+    }
+  } else if (timeout_ms >= 0) {
     struct pollfd ready {
       input_fd_, POLLIN, 0
     };
@@ -194,14 +223,26 @@ std::string PosixConsole::read_plain_line() {
 
 std::string PosixConsole::edit_line() {
   const RawMode raw(input_fd_);
+  const ResizeWatch resizes;
   LineEditor editor;
   KeyDecoder decoder;
   std::vector<Key> keys;
-  const size_t start = display_fd_ == output_fd_ ? column_ : 0;
-  const size_t width = static_cast<size_t>(terminal_width(display_fd_));
+  LineView view(display_fd_ == output_fd_ ? row_ : std::string_view(), terminal_width(display_fd_));
+  // The width is read again for every draw: a terminal resized while the
+  // program was in the background sent it no signal.
+  const auto draw = [&] {
+    view.resize(terminal_width(display_fd_));
+    show(display_fd_, view.draw(editor));
+  };
   for (;;) {
-    const int byte = read_byte(decoder.pending() ? kEscapeWaitMs : -1);
+    const int byte = read_byte(decoder.pending() ? kEscapeWaitMs : -1, resizes.wait_mask());
     keys.clear();
+    if (byte == kSignalled) {
+      if (terminal_width(display_fd_) != view.width()) {
+        draw();
+      }
+      continue;
+    }
     if (byte == kNoByteInTime) {
       decoder.pause(keys);
     } else if (byte == kEndOfInput) {
@@ -210,10 +251,9 @@ std::string PosixConsole::edit_line() {
       decoder.feed(static_cast<uint8_t>(byte), keys);
     }
     for (const Key& key : keys) {
-      const size_t before = editor.cursor();
       switch (editor.apply(key)) {
         case LineEditor::Outcome::kEditing:
-          show(display_fd_, redraw(start, width, before, editor));
+          draw();
           break;
         case LineEditor::Outcome::kRefused:
           show(display_fd_, "\a");
@@ -222,10 +262,10 @@ std::string PosixConsole::edit_line() {
           throw Interrupted{};
         case LineEditor::Outcome::kDone: {
           editor.apply({Key::kEnd, {}});
-          show(display_fd_, redraw(start, width, before, editor));
+          draw();
           const std::string text = editor.text();
           if (display_fd_ == output_fd_) {
-            column_ += editor.length();
+            row_ += text;
           } else {
             show(display_fd_, "\n");
             write(text);

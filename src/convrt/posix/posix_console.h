@@ -1,6 +1,8 @@
 #ifndef CONVRT_CONVRT_POSIX_POSIX_CONSOLE_H_
 #define CONVRT_CONVRT_POSIX_POSIX_CONSOLE_H_
 
+#include <signal.h>
+
 #include <cstddef>
 #include <string>
 
@@ -32,8 +34,10 @@ class PosixConsole : public Console {
   std::string edit_line();
   std::string read_plain_line();
   /// The next byte of standard input, waiting at most `timeout_ms` (-1: as
-  /// long as it takes); a negative value at the end or when none came in time.
-  int read_byte(int timeout_ms);
+  /// long as it takes); a negative value at the end, when none came in time,
+  /// or when the wait was cut by a signal let through by `wait_mask` (with
+  /// none: signals as they are).
+  int read_byte(int timeout_ms, const sigset_t* wait_mask = nullptr);
   void show(int fd, std::string_view text) const;
 
   int input_fd_;
@@ -43,7 +47,7 @@ class PosixConsole : public Console {
   /// Where the editor draws: the output when it is the terminal, else the
   /// terminal on standard error, else nowhere.
   int display_fd_;
-  size_t column_ = 0;  ///< Characters shown since the last line break.
+  std::string row_;  ///< What was written since the last line break.
 };
 
 }  // namespace convrt::driver::posix

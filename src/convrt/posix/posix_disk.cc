@@ -94,10 +94,6 @@ std::string_view storing_failure(int error) {
                                                               : message::kPathFileAccessError;
 }
 
-FileIdentity identity_of(const struct stat& info) {
-  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-}
-
 /// An open file descriptor, closed through the seam.
 class PosixFile {
  public:
@@ -139,7 +135,8 @@ void wait_ready(SystemCalls& calls, int fd, short events) {
 
 class PosixInput : public InputFile {
  public:
-  PosixInput(SystemCalls& calls, int fd, FileIdentity identity) : file_(calls, fd), identity_(identity) {}
+  PosixInput(SystemCalls& calls, int fd, base::FileIdentity identity)
+      : file_(calls, fd), identity_(identity) {}
   size_t read(uint8_t* data, size_t capacity) override {
     for (;;) {
       check_interrupted();
@@ -155,11 +152,11 @@ class PosixInput : public InputFile {
     }
   }
   void close() override { file_.close(); }
-  [[nodiscard]] std::optional<FileIdentity> identity() const override { return identity_; }
+  [[nodiscard]] std::optional<base::FileIdentity> identity() const override { return identity_; }
 
  private:
   PosixFile file_;
-  FileIdentity identity_;
+  base::FileIdentity identity_;
 };
 
 class PosixOutput : public OutputFile {
@@ -244,17 +241,17 @@ std::unique_ptr<InputFile> PosixDisk::open_input(const std::string& name) {
   if (S_ISREG(info.st_mode) && write_locked_by_another(calls_, fd)) {
     throw FatalError{message::kPermissionDenied, Operation::kOpenInput, EACCES};
   }
-  auto input = std::make_unique<PosixInput>(calls_, fd, identity_of(info));
+  auto input = std::make_unique<PosixInput>(calls_, fd, base::identity_of(info));
   guard.release();
   return input;
 }
 
 std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, const InputFile& input) {
-  const std::optional<FileIdentity> log = input.identity();
+  const std::optional<base::FileIdentity> log = input.identity();
   struct stat info {};
   // Checked before the open as well as after it, so that not even the open
   // can touch the log (a FIFO, say).
-  if (calls_.stat(name.c_str(), &info) == 0 && log == identity_of(info)) {
+  if (calls_.stat(name.c_str(), &info) == 0 && log == base::identity_of(info)) {
     throw FatalError{message::kSameFile, Operation::kOpenOutput, EEXIST};
   }
   const int fd = open_file(calls_, name, O_WRONLY | O_CREAT);
@@ -265,7 +262,7 @@ std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, cons
   if (calls_.fstat(fd, &info) != 0) {
     throw FatalError{message::kPathFileAccessError, Operation::kOpenOutput, errno};
   }
-  if (log == identity_of(info)) {
+  if (log == base::identity_of(info)) {
     throw FatalError{message::kSameFile, Operation::kOpenOutput, EEXIST};
   }
   if (S_ISREG(info.st_mode)) {

@@ -1,5 +1,7 @@
 #include "logs/vgm/sample_banks.h"
 
+#include <algorithm>
+
 #include "base/byte_reader.h"
 #include "base/little_endian.h"
 
@@ -11,6 +13,15 @@ constexpr size_t kCompressionHeader = 10;
 constexpr size_t kTableHeader = 6;
 
 int value_width(int bits) { return (bits + 7) / 8; }
+
+/// Room for `more` bytes after a bank's end, at least doubling what it
+/// holds: a bank filled by many blocks is copied a bounded number of times.
+void make_room(std::vector<uint8_t>& bank, uint64_t more) {
+  const uint64_t needed = bank.size() + more;
+  if (needed > bank.capacity()) {
+    bank.reserve(std::max<uint64_t>(needed, 2 * uint64_t{bank.capacity()}));
+  }
+}
 
 VgmError unknown_compression(const std::string& why, uint64_t at) {
   return VgmError("a compressed data block of an unknown compression (" + why + ")", at);
@@ -53,6 +64,7 @@ void SampleBanks::append(int number, uint64_t size, base::ByteReader& data, uint
   reserve(size, at);
   std::vector<uint8_t>& bank = banks_[number];
   const uint64_t start = bank.size();
+  make_room(bank, size);
   bank.resize(start + size);
   base::read_bytes(data, bank.data() + start, size);
   add_block(number, start);
@@ -62,8 +74,12 @@ void SampleBanks::append_compressed(int number, uint64_t size, base::ByteReader&
   if (size < kCompressionHeader) {
     throw unknown_compression("shorter than its 10-byte header", at);
   }
-  uint8_t head[kCompressionHeader];
+  uint8_t head[kCompressionHeader] = {};  // a block cut by the end of the file reads as zeros
   base::read_bytes(data, head, kCompressionHeader);
+  if (data.exhausted()) {
+    add_block(number, banks_[number].size());  // empty, for the caller to take back
+    return;
+  }
   const int type = head[0];
   const uint32_t out_size = base::le32(head + 1);
   const int bd = head[5];
@@ -93,7 +109,7 @@ void SampleBanks::append_compressed(int number, uint64_t size, base::ByteReader&
   reserve(out_size, at);
   std::vector<uint8_t>& bank = banks_[number];
   const uint64_t start = bank.size();
-  bank.reserve(start + out_size);
+  make_room(bank, out_size);
   const int width = value_width(bd);
   uint64_t left = size - kCompressionHeader;  // compressed bytes not yet taken
   uint64_t bits = 0;                          // the bits taken and not yet used, low `held` of them
@@ -139,8 +155,11 @@ void SampleBanks::read_table(uint64_t size, base::ByteReader& data, uint64_t at)
   if (size < kTableHeader) {
     throw VgmError("a decompression table shorter than its 6-byte header", at);
   }
-  uint8_t head[kTableHeader];
+  uint8_t head[kTableHeader] = {};
   base::read_bytes(data, head, kTableHeader);
+  if (data.exhausted()) {
+    return;  // a table cut off by the end is not used
+  }
   const int type = head[0];
   const int sub_type = head[1];
   const int width = value_width(head[2]);

@@ -1,5 +1,6 @@
 #include "logs/vgm/vgm_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -15,6 +16,8 @@ namespace convrt::logs::vgm {
 namespace {
 
 constexpr uint32_t kTagLimit = 1U << 20;  // bytes of tag texts read; the rest is left unread
+// Real samples play at 8 to 44 kHz; far faster streams only make output.
+constexpr uint32_t kFastestRate = 1000000;
 
 std::string counted(uint64_t n, const std::string& one, const std::string& many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -22,13 +25,15 @@ std::string counted(uint64_t n, const std::string& one, const std::string& many)
 
 }  // namespace
 
-VgmReader::VgmReader(LogStart& start, base::ByteSource& log, ReadOptions options)
-    : header_(VgmHeader::parse(start.head)),
+VgmReader::VgmReader(UnpackedLog& log, ReadOptions options)
+    : log_(log),
+      header_(VgmHeader::parse(log.start().head)),
       options_(std::move(options)),
       commands_(vgm_command_table(header_.version)),
-      first_(std::move(start.head), log),
+      first_(std::move(log.start().head), log.rest()),
       reader_(std::make_unique<base::ByteReader>(first_)),
-      end_(header_.data_end) {
+      end_(header_.data_end),
+      limit_(options_.max_output) {
   base::skip_bytes(*reader_, header_.data_start);
   if (reader_->peek(), reader_->exhausted()) {
     throw VgmError("the VGM data offset " + std::to_string(header_.data_start) +
@@ -40,6 +45,22 @@ VgmReader::~VgmReader() = default;
 
 std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
   out_ = &out;
+  try {
+    play();
+  } catch (const OutputLimitError& error) {
+    if (omitted_.fast_rates == 0) {
+      throw;
+    }
+    // The likeliest cause, told with the refusal: warnings come only after a success.
+    throw OutputLimitError(error.limit, error.offset,
+                           "with a DAC stream at " + std::to_string(omitted_.fastest) + " Hz");
+  }
+  tags_ = read_tags();
+  log_.check_to_end(options_.max_output);
+  return warnings();
+}
+
+void VgmReader::play() {
   int loops_left = options_.loops;
   for (;;) {
     read_pass();
@@ -58,7 +79,6 @@ std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
   streams_.stop(DacStreams::kAll);
   // The last frame ends as late as the log's time reaches.
   frame_ends_until(ended_at_, (time_ + kSamplesPerFrame - 1) / kSamplesPerFrame);
-  return warnings();
 }
 
 void VgmReader::read_pass() {
@@ -142,9 +162,15 @@ void VgmReader::read_pass() {
       case Op::kStreamData:
         streams_.set_data(o[0], o[1], o[2], o[3]);
         break;
-      case Op::kStreamRate:
-        streams_.set_rate(o[0], base::le32(o + 1), time_);
+      case Op::kStreamRate: {
+        const uint32_t hz = base::le32(o + 1);
+        if (hz > kFastestRate) {
+          ++omitted_.fast_rates;
+          omitted_.fastest = std::max(omitted_.fastest, hz);
+        }
+        streams_.set_rate(o[0], hz, time_);
         break;
+      }
       case Op::kStreamStart:
         streams_.start(o[0], base::le32(o + 1), o[5], base::le32(o + 6), time_);
         break;
@@ -186,8 +212,8 @@ bool VgmReader::data_block(uint64_t at) {
     return false;
   }
   // A block is appended the first time it is read, not again after a jump
-  // back to the loop point.
-  const bool fresh = at >= read_to_;
+  // back to the loop point; a table is read each time.
+  const bool fresh = type < 0x7F && first_read(at);
   int appended = -1;
   if (fresh && type < 0x40) {
     banks_.append(type, size, *reader_, at);
@@ -195,7 +221,7 @@ bool VgmReader::data_block(uint64_t at) {
   } else if (fresh && type < 0x7F) {
     banks_.append_compressed(type - 0x40, size, *reader_, at);
     appended = type - 0x40;
-  } else if (fresh && type == 0x7F) {
+  } else if (type == 0x7F) {
     banks_.read_table(size, *reader_, at);
   } else {
     base::skip_bytes(*reader_, size);
@@ -203,6 +229,7 @@ bool VgmReader::data_block(uint64_t at) {
   if (reader_->exhausted()) {
     if (appended >= 0) {
       banks_.take_back(appended);
+      blocks_at_.erase(std::find(blocks_at_.begin(), blocks_at_.end(), at));
     }
     cut(at);
     return false;
@@ -217,18 +244,46 @@ void VgmReader::wait(uint64_t at, uint64_t samples) {
     }
   });
   time_ += samples;
+  if (time_ >= next_frame_charged_) [[unlikely]] {
+    charge_frames(at, time_ / kSamplesPerFrame);
+  }
 }
 
 void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream) {
-  frame_ends_until(at, time / kSamplesPerFrame);
+  const uint64_t frames = time / kSamplesPerFrame;
+  if (frames > frames_) [[unlikely]] {
+    frame_ends_until(at, frames);
+  }
+  limit_.add(size, at);
   out_->command(at, bytes, size, stream);
 }
 
+void VgmReader::charge_frames(uint64_t at, uint64_t frames) {
+  if (frames > frames_charged_) {
+    limit_.add(frames - frames_charged_, at);
+    frames_charged_ = frames;
+    next_frame_charged_ = (frames + 1) * kSamplesPerFrame;
+  }
+}
+
 void VgmReader::frame_ends_until(uint64_t at, uint64_t frames) {
+  if (frames <= frames_) {
+    return;
+  }
+  charge_frames(at, frames);
   const uint8_t frame_end = format::kFrameEnd;
   for (; frames_ < frames; ++frames_) {
     out_->command(at, &frame_end, 1, -1);
   }
+}
+
+bool VgmReader::first_read(uint64_t at) {
+  const auto place = std::lower_bound(blocks_at_.begin(), blocks_at_.end(), at);
+  if (place != blocks_at_.end() && *place == at) {
+    return false;
+  }
+  blocks_at_.insert(place, at);
+  return true;
 }
 
 bool VgmReader::reaches(uint64_t offset) {
@@ -248,6 +303,7 @@ void VgmReader::reopen_at(uint64_t offset) {
   again_ = std::move(again);
   base_ = 0;
   base::skip_bytes(*reader_, offset);
+  limit_.restart();
 }
 
 std::optional<Gd3Tags> VgmReader::read_tags() {
@@ -303,6 +359,11 @@ std::vector<std::string> VgmReader::warnings() const {
   if (omitted_.cut_at != 0) {
     out.push_back("the commands end inside a command at offset " + std::to_string(omitted_.cut_at) +
                   ", which is left out");
+  }
+  if (omitted_.fast_rates != 0) {
+    out.push_back(counted(omitted_.fast_rates, "0x92 command", "0x92 commands") +
+                  " set a DAC stream's rate above 1 MHz (the highest " + std::to_string(omitted_.fastest) +
+                  " Hz), far above any real sample rate");
   }
   if (omitted_.missing_blocks != 0) {
     out.push_back(counted(omitted_.missing_blocks, "0x95 command", "0x95 commands") +

@@ -10,8 +10,9 @@
 #include "base/byte_reader.h"
 #include "base/byte_source.h"
 #include "logs/chain_source.h"
-#include "logs/log_start.h"
+#include "logs/output_limit.h"
 #include "logs/read_options.h"
+#include "logs/unpacked_log.h"
 #include "logs/vgm/dac_streams.h"
 #include "logs/vgm/gd3_tags.h"
 #include "logs/vgm/sample_banks.h"
@@ -30,24 +31,27 @@ class GymCommandSink {
 
 /// Turns a VGM into GYM commands in one pass (again from the loop point for
 /// each loop): register writes, sample-bank bytes and DAC stream writes,
-/// with frame ends for its waits.
+/// with frame ends for its waits. Each pass makes at most
+/// `ReadOptions::max_output` bytes of them.
 class VgmReader {
  public:
-  /// `start` is what `read_log_start` read of `log`; it begins with "Vgm ".
-  VgmReader(LogStart& start, base::ByteSource& log, ReadOptions options = {});
+  /// `log`'s start begins with "Vgm ".
+  explicit VgmReader(UnpackedLog& log, ReadOptions options = {});
   ~VgmReader();
   VgmReader(const VgmReader&) = delete;
   VgmReader& operator=(const VgmReader&) = delete;
 
   [[nodiscard]] const VgmHeader& header() const { return header_; }
 
-  /// Reads every command, handing what they become to `out`; returns the
-  /// warnings, each once with its count. A refusal throws `VgmError`.
+  /// Reads every command, handing what they become to `out`, then the GD3
+  /// tag, then the rest of the log's gzip layers; returns the warnings, each
+  /// once with its count. A refusal throws `VgmError`, a pass that makes too
+  /// much `OutputLimitError`, broken gzip data `PackedDataError`.
   std::vector<std::string> convert(GymCommandSink& out);
 
-  /// After `convert`: the GD3 tag, read on from the end of the commands;
+  /// After `convert`: the GD3 tag found after the end of the commands;
   /// nullopt when there is none there (or it lies before them).
-  std::optional<Gd3Tags> read_tags();
+  [[nodiscard]] const std::optional<Gd3Tags>& tags() const { return tags_; }
 
  private:
   /// What was left out, to warn of once each.
@@ -55,10 +59,14 @@ class VgmReader {
     uint64_t second_chip = 0;
     uint64_t other_chip = 0;
     uint64_t missing_blocks = 0;
-    uint64_t cut_at = 0;  ///< The command cut off by the end, if any.
+    uint64_t cut_at = 0;      ///< The command cut off by the end, if any.
+    uint64_t fast_rates = 0;  ///< 0x92 commands above `kFastestRate`.
+    uint32_t fastest = 0;
     bool loop_not_followed = false;
   };
 
+  /// Reads every pass, and the frame ends that close the log.
+  void play();
   /// Reads commands until the end of a pass.
   void read_pass();
   /// Reads the operands of a command of `length` at `at` into `operands_`;
@@ -73,13 +81,21 @@ class VgmReader {
   void put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream);
   /// Writes frame ends until `frames` of them are out.
   void frame_ends_until(uint64_t at, uint64_t frames);
+  /// Counts against the limit the frame ends up to `frames`, due by the
+  /// command at `at`: a pass answers for the frames its waits make, even
+  /// when they are written later.
+  void charge_frames(uint64_t at, uint64_t frames);
   /// Whether the file holds a byte at `offset`, reading on to it if need be.
   bool reaches(uint64_t offset);
   /// Opens the log again at `offset`.
   void reopen_at(uint64_t offset);
+  /// Whether no block has been read at `at` before; notes that one has.
+  bool first_read(uint64_t at);
+  std::optional<Gd3Tags> read_tags();
   [[nodiscard]] uint64_t position() const { return base_ + reader_->position(); }
   [[nodiscard]] std::vector<std::string> warnings() const;
 
+  UnpackedLog& log_;
   VgmHeader header_;
   ReadOptions options_;
   const VgmCommandTable& commands_;
@@ -88,16 +104,23 @@ class VgmReader {
   std::unique_ptr<base::ByteReader> reader_;
   uint64_t base_ = 0;      ///< The offset of the reader's first byte.
   uint64_t end_;           ///< The end of the commands, as far as it is known.
-  uint64_t read_to_ = 0;   ///< The end of the furthest command read: blocks before it are not new.
+  uint64_t read_to_ = 0;   ///< The end of the furthest command read.
   uint64_t ended_at_ = 0;  ///< Where the last pass ended: its 0x66, or the end.
   GymCommandSink* out_ = nullptr;
   uint8_t operands_[16] = {};
   uint64_t time_ = 0;    ///< Samples from the start.
   uint64_t frames_ = 0;  ///< Frame ends written.
+  uint64_t frames_charged_ = 0;
+  uint64_t next_frame_charged_ = kSamplesPerFrame;  ///< The time at which one more is due.
   uint64_t bank_position_ = 0;
   SampleBanks banks_;
   DacStreams streams_{banks_};
   Omissions omitted_;
+  /// Where the data blocks appended were read, in order: a loop point inside
+  /// a command can make a loop pass read a block the first pass did not.
+  std::vector<uint64_t> blocks_at_;
+  OutputLimit limit_;
+  std::optional<Gd3Tags> tags_;
 };
 
 }  // namespace convrt::logs::vgm

@@ -1,14 +1,13 @@
 // VGM and VGZ logs turned into GYM commands, case by case: byte sequences
-// made by the test's own VGM writer, and the GYM bytes they become.
+// made by the VGM writer the tools and tests share (tools/vgm_writer.h), and the GYM bytes they become.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "base/error.h"
-#include "dump/log_listing.h"
 #include "logs/raw_log.h"
 #include "support/fixtures.h"
-#include "support/memory_stream.h"
+#include "support/memory_bytes.h"
 #include "vgm_writer.h"
 
 namespace convrt::logs::vgm {
@@ -117,6 +116,7 @@ TEST(Vgm, BankZeroThroughTheDac) {
       {"past the bank no write, the position still advances",
        "67 66 00 02000000 AABB E0 05000000 80 E0 01000000 80 80 80", "012ABB"},
       {"blocks append to their bank", "67 66 00 01000000 AA 67 66 00 01000000 BB 80 80", "012AAA 012ABB"},
+      {"the size's top bit is not part of it", "67 66 00 02000080 AABB 80 80", "012AAA 012ABB"},
       {"other banks and skipped types stay out of bank 0",
        "67 66 01 01000000 AA 67 66 80 01000000 BB "
        "67 66 C0 02000000 CCDD 67 66 00 01000000 EE 80 80",
@@ -134,9 +134,17 @@ TEST(Vgm, DacStreams) {
        "02B610 0311 00"},
       {"mode 2: milliseconds at the rate", kDac + "92 00 E8030000 93 00 00000000 02 03000000 61 0001",
        "012A10 012A11 012A12 00"},
+      {"mode 2: 1 ms at 1500 Hz is one write", kDac + "92 00 DC050000 93 00 00000000 02 01000000 61 0001",
+       "012A10 00"},
       {"mode 3: to the bank's end, by step and base",
        kBank + "90 00 02 00 2A 91 00 00 02 01 " + k44100 + "93 00 00000000 03 00000000 61 0A00",
        "012A11 012A13 00"},
+      {"mode 3: a last step that only begins in the bank counts",
+       kBank + "90 00 02 00 2A 91 00 00 02 00 " + k44100 + "93 00 01000000 03 00000000 61 0A00",
+       "012A11 012A13 00"},
+      {"mode 3 from the start: five bytes by two make three writes",
+       kBank + "90 00 02 00 2A 91 00 00 02 00 " + k44100 + "93 00 00000000 03 00000000 61 0A00",
+       "012A10 012A12 012A14 00"},
       {"loop", kDac + k44100 + "93 00 03000000 81 02000000 61 0500", "012A13 012A14 012A13 012A14 012A13 00"},
       {"reverse", kDac + k44100 + "93 00 00000000 11 03000000 61 0A00", "012A12 012A11 012A10 00"},
       {"reverse and loop", kDac + k44100 + "93 00 00000000 91 02000000 61 0300", "012A11 012A10 012A11 00"},
@@ -148,6 +156,8 @@ TEST(Vgm, DacStreams) {
            "93 00 01000000 01 01000000 61 0100 "
            "93 00 03000000 00 05000000 93 00 03000000 84 05000000 93 00 FFFFFFFF 01 01000000 61 0100",
        "012A11 012A11 00"},
+      {"count 0 still sets the start that FFFFFFFF keeps",
+       kDac + k44100 + "93 00 03000000 01 00000000 93 00 FFFFFFFF 01 01000000 61 0100", "012A13 00"},
       {"count 0 stops a playing stream",
        kDac + k44100 +
            "93 00 00000000 01 05000000 61 0100 "
@@ -239,6 +249,11 @@ TEST(Vgm, WarningsOnceEachWithACount) {
   EXPECT_TRUE(unclocked.warns("version 1.72 is newer than 1.71"));
   writer.set_field(0x2C, 7670453 + 7670);  // within 0.1 %
   EXPECT_FALSE(convert(writer.bytes()).warns("clock"));
+  // The clock field's top two bits are flags, not part of the clock.
+  writer.set_field(0x2C, 0xC0000000U | 7670453);
+  EXPECT_FALSE(convert(writer.bytes()).warns("clock"));
+  writer.set_field(0x2C, 0x40000000U | 8000000);
+  EXPECT_TRUE(convert(writer.bytes()).warns("8000000 Hz, 4.30 % above"));
 }
 
 TEST(Vgm, Refusals) {
@@ -279,6 +294,7 @@ TEST(Vgm, HeaderOffsets) {
       {"GD3 at the start does not count", 0x171, {{0x14, 0x100 - 0x14}}, "0128F0 012800 012801"},
       {"data offset at 0x34", 0x171, {{0x34, 0x100 + 3 - 0x34}}, "012800 012801"},
       {"before 1.50 the commands start at 0x40", 0x101, {{0x34, 0x20}}, "0128F0 012800 012801"},
+      {"1.50 reads the data offset", 0x150, {{0x34, 0x100 + 3 - 0x34}}, "012800 012801"},
   };
   for (const HeaderCase& c : cases) {
     VgmWriter writer(c.version);
@@ -321,12 +337,24 @@ TEST(Vgm, LoopsAndCutCommands) {
   const Converted twice = convert(file, 2);
   EXPECT_EQ(twice.gym, hex("0128F0 012A10 00 012800 012A11 00 012800 012A10 00 012800"));
   EXPECT_TRUE(twice.warnings.empty());
+  // Bank 0 holds 10 11 12 13 14 AA BB: its byte 7 is past the end, unless
+  // the block is appended again.
+  const std::vector<uint8_t> banked = looping("67 66 00 02000000 AABB E0 07000000 80 62");
+  EXPECT_EQ(testing::hex_text(convert(banked, 1).gym), testing::hex_text(hex("0128F0 012A10 00 012A11 00")));
   // A command cut off by the end ends the pass, and the loop still jumps
   // back.
   const Converted cut = convert(looping("67 66 00 01000000 99 62 52 28"), 1);
   EXPECT_EQ(cut.gym, hex("0128F0 012A10 00 012A11 00"));
   EXPECT_EQ(cut.warnings,
             std::vector<std::string>{"the commands end inside a command at offset 307, which is left out"});
+  // A loop point without loop samples is not used.
+  VgmWriter no_samples;
+  no_samples.commands() = hex("52 28 F0 52 28 00");
+  no_samples.set_field(0x1C, 0x100 + 3 - 0x1C);
+  no_samples.set_field(0x20, 0);
+  const Converted unlooped = convert(no_samples.bytes(), 1);
+  EXPECT_EQ(unlooped.gym, hex("0128F0 012800"));
+  EXPECT_TRUE(unlooped.warnings.empty());
   // A loop point exactly at the end is not used.
   VgmWriter end_loop;
   end_loop.commands() = hex("52 28 F0");
@@ -339,6 +367,19 @@ TEST(Vgm, LoopsAndCutCommands) {
   ReadOptions options;
   options.loops = 1;
   EXPECT_THROW(write_raw_log(source, sink, options), base::Error);
+}
+
+TEST(Vgm, ABlockFirstReadOnALoopPassIsAppendedThen) {
+  // The loop point lies inside a skipped block (type 0xC0), at a block of
+  // its data: the first pass passes over it, the loop's first pass appends
+  // it, the next one does not.
+  VgmWriter writer;
+  writer.commands() = hex("67 66 C0 0A000000 67 66 00 01000000 99 80 62 66");
+  writer.set_field(0x1C, 0x100 + 7 - 0x1C);
+  writer.set_field(0x20, 735);
+  EXPECT_EQ(convert(writer.bytes()).gym, hex(""));
+  EXPECT_EQ(testing::hex_text(convert(writer.bytes(), 1).gym), testing::hex_text(hex("012A99 00")));
+  EXPECT_EQ(testing::hex_text(convert(writer.bytes(), 2).gym), testing::hex_text(hex("012A99 00 00")));
 }
 
 TEST(Vgm, VgzMembersAndTrailingBytes) {
@@ -466,6 +507,21 @@ TEST(Vgm, CompressedBlocks) {
       {table(1, 0, 8, 2, {1, 2}) + compressed(1, 2, 8, 2, 0, 0, {1, 2}), "indexing value 2 of a 2-value"},
       {"67 66 7F 07000000 00 02 08 08 0200 AA", "a decompression table of 2 values in 7 bytes"},
   };
+  // Cut off inside its header by the file's end, when the header gives no
+  // end: dropped as any command cut off, not refused; the loop pass still
+  // finds the block before it.
+  for (const std::string& cut :
+       {compressed(0, 1, 8, 8, 0, 0, {1}).substr(0, 30), std::string("67 66 7F 14000000 00")}) {
+    VgmWriter writer;
+    writer.commands() = hex("67 66 00 02000000 AABB 80 " + cut);
+    writer.set_field(0x04, 0);
+    writer.set_field(0x1C, 0x100 + 9 - 0x1C);
+    writer.set_field(0x20, 735);
+    const Converted out = convert(writer.bytes(), 1);
+    EXPECT_EQ(out.error, "") << cut;
+    EXPECT_EQ(out.gym, hex("012AAA 012ABB")) << cut;
+    EXPECT_TRUE(out.warns("the commands end inside a command at offset 266")) << cut;
+  }
   for (const Refusal& r : refusals) {
     const Converted out = convert(vgm(r.commands));
     EXPECT_NE(out.error.find(r.message), std::string::npos) << r.message << ": " << out.error;

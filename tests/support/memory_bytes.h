@@ -1,5 +1,5 @@
-#ifndef CONVRT_TESTS_SUPPORT_MEMORY_STREAM_H_
-#define CONVRT_TESTS_SUPPORT_MEMORY_STREAM_H_
+#ifndef CONVRT_TESTS_SUPPORT_MEMORY_BYTES_H_
+#define CONVRT_TESTS_SUPPORT_MEMORY_BYTES_H_
 
 #include <algorithm>
 #include <span>
@@ -37,4 +37,4 @@ class MemorySink : public base::ByteSink {
 
 }  // namespace convrt
 
-#endif  // CONVRT_TESTS_SUPPORT_MEMORY_STREAM_H_
+#endif  // CONVRT_TESTS_SUPPORT_MEMORY_BYTES_H_

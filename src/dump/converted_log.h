@@ -1,0 +1,38 @@
+#ifndef CONVRT_DUMP_CONVERTED_LOG_H_
+#define CONVRT_DUMP_CONVERTED_LOG_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/byte_source.h"
+#include "format/gym_command.h"
+#include "logs/read_options.h"
+
+namespace convrt::dump {
+
+/// Where a log's GYM commands go as it is read, each once, in order.
+class CommandVisitor {
+ public:
+  virtual ~CommandVisitor() = default;
+  virtual void command(const format::GymCommand& command) = 0;
+};
+
+/// What reading a log told besides its stream.
+struct ConvertedLog {
+  std::vector<std::string> warnings;  ///< A VGM's, each once with its count.
+  std::vector<std::string> tags;      ///< Song or title, game, author; not yet made safe.
+  uint64_t frame_ends = 0;            ///< The implicit last one included.
+  std::string kind;                   ///< "GYM log", "GYMX log", "VGM log", with ", gzipped".
+};
+
+/// Converts a log of any kind as it is read, in bounded memory: `stream` gets
+/// the event stream that convrt makes of the log's commands (those that
+/// `--raw-log` writes), and `commands`, if given, each command as the
+/// converter reads it. A fault of the log's data is thrown.
+ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& options,
+                               base::ByteSink& stream, CommandVisitor* commands);
+
+}  // namespace convrt::dump
+
+#endif  // CONVRT_DUMP_CONVERTED_LOG_H_

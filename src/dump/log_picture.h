@@ -1,0 +1,53 @@
+#ifndef CONVRT_DUMP_LOG_PICTURE_H_
+#define CONVRT_DUMP_LOG_PICTURE_H_
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/byte_source.h"
+#include "dump/converted_log.h"
+#include "dump/stream_picture.h"
+#include "logs/read_options.h"
+
+namespace convrt::dump {
+
+/// Follows a log's commands and tells the picture where each part that the
+/// stream leaves out plays, frame by frame: channel 6 keyed on as FM (the
+/// DAC off), samples written with the DAC on, a PSG tone or the noise at a
+/// volume above silence.
+class LaneTracker : public CommandVisitor {
+ public:
+  explicit LaneTracker(StreamPicture& picture) : picture_(picture) {}
+  void command(const format::GymCommand& command) override;
+  /// The end of the log: what still plays ends at its last frame end.
+  void end();
+
+ private:
+  void frame_end();
+  /// Whether each lane plays at this moment.
+  [[nodiscard]] std::array<bool, kLanes> now() const;
+
+  StreamPicture& picture_;
+  bool dac_on_ = false;
+  bool fm6_on_ = false;
+  std::array<int, 4> psg_volume_ = {15, 15, 15, 15};  ///< Attenuation: 15 is silent.
+  int psg_latched_ = 0;                               ///< The register the PSG's data bytes go to.
+  std::array<bool, kLanes> in_frame_{};               ///< Played at some moment of this frame.
+  std::array<bool, kLanes> playing_{};
+  std::array<uint64_t, kLanes> since_{};
+  uint64_t frame_ = 0;
+};
+
+/// Draws a log directly: converted as it is read, in bounded memory, the
+/// picture shows what its event stream holds, with grey lanes for what the
+/// stream leaves out. `window_fault` is set when the window holds no frame
+/// (nothing is written then). A fault of the log's data is thrown.
+ConvertedLog draw_log(base::ByteSource& log, const logs::ReadOptions& read, const PictureOptions& options,
+                      const std::string& name, std::ostream& svg, std::string& window_fault);
+
+}  // namespace convrt::dump
+
+#endif  // CONVRT_DUMP_LOG_PICTURE_H_

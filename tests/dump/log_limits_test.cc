@@ -1,0 +1,200 @@
+// Hostile logs through the real convrt-dump: bounded nesting, bounded
+// output, work in proportion to the data, and gzip checked to its end.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "support/fixtures.h"
+#include "support/program_runner.h"
+#include "vgm_writer.h"
+
+namespace convrt {
+namespace {
+
+using testing::hex;
+
+testing::Run dump(const std::string& folder, const std::vector<std::string>& args,
+                  const std::function<void()>& before_exec = {}) {
+  return testing::run_program_at(CONVRT_DUMP_BINARY, folder, "", args, before_exec);
+}
+
+using tools::short_vgm;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(LogLimits, FourGzipLayersAndNoMore) {
+  testing::TempFolder dir;
+  const std::vector<uint8_t> gym = hex("0128F0 00 012800");
+  struct Layers {
+    const char* log;
+    std::vector<uint8_t> plain;
+  };
+  for (const Layers& log : {Layers{"VGM", short_vgm()}, Layers{"GYM", gym}}) {
+    testing::write_file(dir / "four", tools::gzipped(log.plain, 4));
+    testing::write_file(dir / "five", tools::gzipped(log.plain, 5));
+    const testing::Run four = dump(dir.path(), {"--raw-log", "four", "four.gym"});
+    EXPECT_EQ(four.status, 0) << log.log << four.err;
+    EXPECT_EQ(testing::read_file(dir / "four.gym"), gym) << log.log;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--raw-log", "five", "five.gym"}, {"--log", "five"}}) {
+      const testing::Run five = dump(dir.path(), args);
+      EXPECT_EQ(five.status, 1) << log.log << args[0];
+      EXPECT_EQ(five.err,
+                "convrt-dump: five: the gzip data hold more than 4 gzip layers, one inside the other\n")
+          << log.log << args[0];
+      EXPECT_EQ(five.out, "") << log.log << args[0];
+      EXPECT_FALSE(testing::exists(dir / "five.gym")) << log.log;
+    }
+  }
+}
+
+TEST(LogLimits, ManyCompressedBlocksTakeTimeInProportion) {
+  // 4096 compressed blocks of 16 KiB (64 MiB in 70 KB): a bank grown to the
+  // exact size of each block copies 128 GiB in all, minutes of CPU time;
+  // grown geometrically, well under a second. The limit is of CPU time, which
+  // a busy machine does not take away.
+  testing::TempFolder dir;
+  tools::VgmWriter writer;
+  constexpr int kBlocks = 4096;
+  for (int i = 0; i < kBlocks; ++i) {
+    // n-bit copy, 8 bits from 8, A = 1: one value given, the rest 0.
+    writer.data_block(0x40,
+                      {0x00, 0x00, 0x40, 0x00, 0x00, 8, 8, 0, 0x01, 0x00, static_cast<uint8_t>(i & 0x7F)});
+  }
+  const std::vector<uint8_t> seek = hex("E0 00C0FF03 80 80");  // the last block's first two bytes
+  writer.commands().insert(writer.commands().end(), seek.begin(), seek.end());
+  writer.end();
+  testing::write_file(dir / "blocks.vgm", writer.bytes());
+  const testing::Run run = dump(dir.path(), {"--raw-log", "blocks.vgm", "blocks.gym"}, [] {
+    const rlimit cpu{20, 20};
+    setrlimit(RLIMIT_CPU, &cpu);
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing::read_file(dir / "blocks.gym"), hex("012A80 012A00"));
+}
+
+/// Stream 0 to the DAC from a bank of five bytes, at `rate`, started with
+/// `start` (hexadecimal 0x93 operands after the id), then `wait`.
+std::vector<uint8_t> stream_vgm(const std::string& rate, const std::string& start, const std::string& wait) {
+  tools::VgmWriter writer;
+  writer.commands() = hex("67 66 00 05000000 1011121314 90 00 02 00 2A 91 00 00 01 00 92 00 " + rate +
+                          " 93 00 " + start + " " + wait);
+  return writer.bytes();
+}
+
+TEST(LogLimits, OnePassMakesAtMostMaxOutput) {
+  testing::TempFolder dir;
+  // One looped stream at 4294967295 Hz for 65535 samples: 19 GB of writes.
+  const std::vector<uint8_t> bomb = stream_vgm("FFFFFFFF", "00000000 81 05000000", "61 FFFF");
+  EXPECT_LT(bomb.size(), 300U);
+  testing::write_file(dir / "bomb.vgm", bomb);
+  const std::string refusal =
+      "convrt-dump: bomb.vgm: one pass through the commands makes more than 100000 bytes of GYM commands, "
+      "the limit, at offset 295, with a DAC stream at 4294967295 Hz (--max-output BYTES sets it, 0 for "
+      "none)\n";
+  const testing::Run raw = dump(dir.path(), {"--max-output", "100000", "--raw-log", "bomb.vgm", "out.gym"});
+  EXPECT_EQ(raw.status, 1);
+  EXPECT_EQ(raw.err, refusal);
+  EXPECT_FALSE(testing::exists(dir / "out.gym"));
+  const testing::Run listed = dump(dir.path(), {"--log", "bomb.vgm", "--max-output", "100000"});
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_EQ(listed.err, refusal);
+
+  // GYM commands inflated from a few hundred bytes count alike, at the
+  // offset in the inflated commands where they pass the limit.
+  testing::write_file(dir / "zeros.gz", tools::gzipped(std::vector<uint8_t>(1 << 20, 0), 2));
+  const testing::Run gym = dump(dir.path(), {"--raw-log", "--max-output", "65536", "zeros.gz", "out.gym"});
+  EXPECT_EQ(gym.status, 1);
+  EXPECT_EQ(
+      gym.err,
+      "convrt-dump: zeros.gz: one pass through the commands makes more than 65536 bytes of GYM commands, "
+      "the limit, at offset 65536 (--max-output BYTES sets it, 0 for none)\n");
+  EXPECT_FALSE(testing::exists(dir / "out.gym"));
+  EXPECT_EQ(dump(dir.path(), {"--raw-log", "--max-output", "1048576", "zeros.gz", "out.gym"}).status, 0);
+  EXPECT_EQ(dump(dir.path(), {"--log", "--max-output", "65536", "zeros.gz"}).status, 1);
+}
+
+TEST(LogLimits, TheLimitCountsEachPassOnItsOwn) {
+  // A pass of 100 frames after the loop point: 100 bytes each time.
+  testing::TempFolder dir;
+  tools::VgmWriter writer;
+  writer.write(0, 0x28, 0xF0);
+  writer.mark_loop();
+  writer.wait(735 * 100);
+  writer.end();
+  testing::write_file(dir / "loop.vgm", writer.bytes());
+  const testing::Run within =
+      dump(dir.path(), {"--raw-log", "--loops", "3", "--max-output", "103", "loop.vgm", "loop.gym"});
+  EXPECT_EQ(within.status, 0) << within.err;
+  EXPECT_EQ(testing::read_file(dir / "loop.gym").size(), 3U + 4 * 100);
+  const testing::Run past =
+      dump(dir.path(), {"--raw-log", "--loops", "3", "--max-output", "102", "loop.vgm", "loop2.gym"});
+  EXPECT_EQ(past.status, 1);
+  EXPECT_TRUE(has(past.err, "more than 102 bytes")) << past.err;
+  EXPECT_FALSE(testing::exists(dir / "loop2.gym"));
+  EXPECT_EQ(
+      dump(dir.path(), {"--raw-log", "--loops", "3", "--max-output", "0", "loop.vgm", "loop3.gym"}).status,
+      0);
+}
+
+TEST(LogLimits, AStreamRateAbove1MHzWarnsOnce) {
+  testing::TempFolder dir;
+  // Five writes each at 1000001 Hz and 4294967295 Hz, one 0x92 each.
+  tools::VgmWriter writer;
+  writer.commands() =
+      hex("67 66 00 05000000 1011121314 90 00 02 00 2A 91 00 00 01 00 92 00 41420F00 "
+          "93 00 00000000 01 05000000 61 0100 92 00 FFFFFFFF 93 00 00000000 01 05000000 61 0100 "
+          "92 00 40420F00 93 00 00000000 01 05000000 61 0100");
+  testing::write_file(dir / "fast.vgm", writer.bytes());
+  const testing::Run run = dump(dir.path(), {"--raw-log", "fast.vgm", "fast.gym"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(
+      run.err,
+      "convrt-dump: fast.vgm: warning: 2 0x92 commands set a DAC stream's rate above 1 MHz (the highest "
+      "4294967295 Hz), far above any real sample rate\n");
+  EXPECT_EQ(testing::read_file(dir / "fast.gym").size(), 15U * 3 + 1);
+}
+
+TEST(LogLimits, MaxOutputArguments) {
+  testing::TempFolder dir;
+  testing::write_file(dir / "song.vgm", short_vgm());
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--raw-log", "--max-output", "song.vgm", "x.gym"},
+           {"--raw-log", "song.vgm", "x.gym", "--max-output"},
+           {"--raw-log", "--max-output", "-1", "song.vgm", "x.gym"},
+           {"--raw-log", "--max-output", "1k", "song.vgm", "x.gym"},
+           {"--raw-log", "--max-output", "18446744073709551616", "song.vgm", "x.gym"},
+           {"--raw-log", "--max-output", "1", "--max-output", "1", "song.vgm", "x.gym"},
+           {"--summary", "--max-output", "1", "song.vgm"}}) {
+    const testing::Run run = dump(dir.path(), args);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+    EXPECT_FALSE(testing::exists(dir / "x.gym"));
+  }
+  EXPECT_EQ(
+      dump(dir.path(), {"--raw-log", "--max-output", "18446744073709551615", "song.vgm", "x.gym"}).status, 0);
+}
+
+TEST(LogLimits, AGzipTrailerCutIsRefused) {
+  // Long enough that the commands end before the gzip data are all read.
+  testing::TempFolder dir;
+  tools::VgmWriter writer;
+  for (int i = 0; i < 100000; ++i) {
+    writer.write(0, 0x30, i & 0x7F);
+  }
+  writer.end();
+  writer.tags({"Song", "", "", "", "", "", "", "", "", "", ""});
+  std::vector<uint8_t> cut = tools::gzipped(writer.bytes());
+  testing::write_file(dir / "whole.vgz", cut);
+  cut.resize(cut.size() - 4);
+  testing::write_file(dir / "cut.vgz", cut);
+  EXPECT_EQ(dump(dir.path(), {"--raw-log", "whole.vgz", "whole.gym"}).status, 0);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--raw-log", "cut.vgz", "cut.gym"}, {"--log", "cut.vgz"}}) {
+    const testing::Run run = dump(dir.path(), args);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_TRUE(has(run.err, "convrt-dump: cut.vgz: the gzip data end before their stream does")) << run.err;
+  }
+  EXPECT_FALSE(testing::exists(dir / "cut.gym"));
+}
+
+}  // namespace
+}  // namespace convrt
