@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <tuple>
+#include <vector>
 
 #include "logs/opened_log.h"
 #include "logs/raw_log.h"
