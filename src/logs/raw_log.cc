@@ -18,7 +18,7 @@ class GymWriter : public vgm::GymCommandSink {
   explicit GymWriter(base::ByteSink& sink) : writer_(sink) {}
   void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
     // A command is one to three bytes: stored one by one, without a call.
-    uint8_t* at = writer_.claim(3);
+    uint8_t* at = writer_.claim(size);
     at[0] = bytes[0];
     if (size > 1) {
       at[1] = bytes[1];
@@ -38,9 +38,10 @@ class GymWriter : public vgm::GymCommandSink {
   void flush() { writer_.flush(); }
 
  private:
-  /// The run's commands of `size` bytes, a block's worth of room claimed at a
-  /// time. What the loops read is held in locals: a store through `at` could
-  /// otherwise alias the run and be read again after each byte.
+  /// The run's commands of `size` bytes, as many at a time as the block has
+  /// room for, so that it is handed on where it would be with one command at
+  /// a time. What the loops read is held in locals: a store through `at`
+  /// could otherwise alias the run and be read again after each byte.
   template <size_t size>
   void store_run(const vgm::StreamRun& run) {
     const uint8_t* const bank = run.bank;
@@ -49,7 +50,8 @@ class GymWriter : public vgm::GymCommandSink {
     const uint32_t h1 = run.head[1];
     uint64_t place = run.place;
     for (uint64_t left = run.count; left > 0;) {
-      const uint64_t n = std::min<uint64_t>(left, base::kBlockSize / size);
+      writer_.claim(size);  // hands the block on when not even one fits
+      const uint64_t n = std::min<uint64_t>(left, writer_.room() / size);
       uint8_t* at = writer_.claim(n * size);
       uint64_t i = 0;
       if constexpr (size == 3 && std::endian::native == std::endian::little) {

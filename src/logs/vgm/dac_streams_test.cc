@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "base/byte_writer.h"
+#include "base/error.h"
 #include "logs/opened_log.h"
 #include "logs/raw_log.h"
 #include "support/memory_bytes.h"
@@ -166,6 +168,115 @@ TEST(DacStreams, RunsMakeTheWritesOfEachStreamInTimeOrder) {
     CommandBytes one_by_one;
     opened.vgm()->convert(one_by_one);
     ASSERT_EQ(one_by_one.gym, expected) << "trial " << trial << ", one command at a time";
+  }
+}
+
+/// The pieces a sink is handed, one by one.
+struct Pieces : base::ByteSink {
+  void write(const uint8_t* data, size_t size) override { pieces.emplace_back(data, data + size); }
+  std::vector<std::vector<uint8_t>> pieces;
+};
+
+/// Each command claimed and stored on its own, as a writer that takes no runs.
+class OneAtATime : public GymCommandSink {
+ public:
+  explicit OneAtATime(base::ByteSink& sink) : writer_(sink) {}
+  void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
+    uint8_t* at = writer_.claim(size);
+    std::copy(bytes, bytes + size, at);
+    writer_.commit(at + size);
+  }
+  void flush() { writer_.flush(); }
+
+ private:
+  base::ByteWriter writer_;
+};
+
+/// The pieces a sink is handed for a VGM, and the refusal, if any.
+struct Handed {
+  std::vector<std::vector<uint8_t>> pieces;
+  std::string error;
+};
+
+Handed one_at_a_time(const std::vector<uint8_t>& file, const ReadOptions& options) {
+  MemorySource source(file, 999);
+  OpenedLog opened(source, options);
+  Pieces sink;
+  OneAtATime one(sink);
+  Handed handed;
+  try {
+    opened.vgm()->convert(one);
+    one.flush();
+  } catch (const base::Error& error) {
+    handed.error = error.what();
+  }
+  handed.pieces = sink.pieces;
+  return handed;
+}
+
+Handed through_raw_log(const std::vector<uint8_t>& file, const ReadOptions& options) {
+  MemorySource source(file, 999);
+  Pieces sink;
+  Handed handed;
+  try {
+    write_raw_log(source, sink, options);
+  } catch (const base::Error& error) {
+    handed.error = error.what();
+  }
+  handed.pieces = sink.pieces;
+  return handed;
+}
+
+TEST(DacStreams, RunsReachTheSinkInTheBlocksAndUpToTheLimitOfOneCommandAtATime) {
+  // A stream of step 1 through a bank of 1000 bytes, looping at 44100 Hz for
+  // 30 s between register writes, then through the PSG: many blocks, the
+  // runs cut at the bank's edge and at every frame.
+  VgmWriter streamed;
+  std::vector<uint8_t> bank(1000);
+  for (size_t i = 0; i < bank.size(); ++i) {
+    bank[i] = static_cast<uint8_t>(i * 7);
+  }
+  streamed.data_block(0x00, bank);
+  streamed.stream_setup(0, 0x02, 0, 0x2A);
+  streamed.stream_data(0, 0, 1, 0);
+  streamed.stream_rate(0, 44100);
+  streamed.stream_start(0, 3, 0x81, 997);
+  for (int second = 0; second < 30; ++second) {
+    streamed.write(0, 0x28, second);
+    streamed.wait(44100);
+  }
+  streamed.stream_setup(0, 0x00, 0, 0);
+  streamed.wait(44100);
+  // A register write and a frame end in turn: a block fills to its last byte
+  // with a frame end.
+  VgmWriter written;
+  for (int frame = 0; frame < 400000; ++frame) {
+    written.write(0, 0x30, frame & 0xFF);
+    written.wait(735);
+  }
+
+  for (const VgmWriter* vgm : {&streamed, &written}) {
+    const std::vector<uint8_t> file = vgm->bytes();
+    ReadOptions options;
+    options.max_output = 0;
+    const Handed whole = one_at_a_time(file, options);
+    ASSERT_GT(whole.pieces.size(), 20U);
+    EXPECT_TRUE(through_raw_log(file, options).pieces == whole.pieces);
+    // Limits just past the start of a block: the commands up to the limit
+    // hand the block before it on.
+    for (const size_t blocks : {1, 7, 16}) {
+      uint64_t start = 0;
+      for (size_t i = 0; i < blocks; ++i) {
+        start += whole.pieces[i].size();
+      }
+      options.max_output = start + 4;
+      const Handed expected = one_at_a_time(file, options);
+      const Handed handed = through_raw_log(file, options);
+      EXPECT_NE(expected.error, "");
+      EXPECT_EQ(handed.error, expected.error) << blocks;
+      EXPECT_EQ(expected.pieces.size(), blocks);
+      EXPECT_TRUE(handed.pieces == expected.pieces) << blocks;
+    }
   }
 }
 

@@ -273,13 +273,12 @@ void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t siz
 
 void VgmReader::put_run(uint64_t at, const StreamRun& run) {
   frame_ends_until(at, run.time / kSamplesPerFrame);
-  // As one command at a time: those within the limit are made, then the
-  // next is refused.
-  const uint64_t within = std::min(run.count, limit_.left() / run.size);
+  // As one command at a time: a run past the limit makes the commands within
+  // it before the refusal.
+  const uint64_t within = limit_.left() / run.size;
   if (within < run.count) [[unlikely]] {
     StreamRun part = run;
     part.count = within;
-    limit_.add(within * run.size, at);
     out_->stream_run(at, part);
   }
   limit_.add(run.count * run.size, at);
