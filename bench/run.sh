@@ -8,8 +8,11 @@
 # memory from the kernel.
 #   BENCH_ROUNDS=n  rounds per log (default 11)
 #   BENCH_HUGE=1    adds a 1 GB drums log
-#   BENCH_LOG=FILE  adds any log of your own
+#   BENCH_LOG=FILE  adds any log of your own (its targets are those of the
+#                   real logs ten times over)
+# Then each figure that has a target, beside it.
 set -euo pipefail
+source "$(dirname "$0")/stats.sh"
 build=${1:-build}
 work=$build/bench-data
 mkdir -p "$work"
@@ -27,9 +30,8 @@ logs=(
 [ "${BENCH_HUGE:-0}" = 1 ] && logs+=("drums-1GB 1000000000 drums")
 [ -n "${BENCH_LOG:-}" ] && logs+=("$(basename "$BENCH_LOG") 0 file")
 
-median() { sort -g | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'; }
-spread() { sort -g | awk 'NR==1{lo=$1} {hi=$1} END{printf "%.2f-%.2f", lo, hi}'; }
 
+: > "$work/targets"
 printf '%-16s %10s %8s %8s %8s %8s %13s %8s %13s %8s %8s\n' log bytes frames "convrt s" "cat s" "/cat" "spread" "/floor" "spread" "instr/B" "peak KiB"
 for entry in "${logs[@]}"; do
   read -r name size kind <<<"$entry"
@@ -71,6 +73,16 @@ for entry in "${logs[@]}"; do
   printf '%-16s %10d %8d %8.3f %8.3f %8.2f %13s %8.2f %13s %8s %8d\n' "$name" "$size" "$frames" "$conv_med" \
     "$cat_med" "$cat_ratio" "$cat_spread" "$floor_ratio" "$floor_spread" "$ipb" "$rss"
   rm -f "$work/copy" "$work/$name.bin"
+  if [ "$name" = music-100MB ] || [ "$kind" = file ]; then
+    goal=$([ "$kind" = file ] && echo 0.75 || echo 1.0)
+    {
+      target "$name: wall time / cat (median of rounds)" "$(printf %.2f "$cat_ratio")" "$goal"
+      target "$name: instructions a byte" "$ipb" 4.0
+    } >> "$work/targets"
+  fi
+  target "$name: peak memory, KiB" "$rss" 1024 >> "$work/targets"
 done
 echo "(medians of $rounds rounds; /cat and /floor: convrt's wall time over cat's (copying to the same disk)"
 echo " and over the read floor's in the same round; frames: the frame steps the converter runs)"
+echo "targets (BENCH_LOG's: those of the real logs ten times over):"
+cat "$work/targets"

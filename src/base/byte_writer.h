@@ -26,6 +26,8 @@ class ByteWriter {
     return block_.get() + size_;
   }
   void commit(const uint8_t* end) { size_ = static_cast<size_t>(end - block_.get()); }
+  /// How many bytes a claim can take before the block is handed on.
+  [[nodiscard]] size_t room() const { return kBlockSize - size_; }
   void put(uint8_t byte) {
     reserve(1);
     block_[size_++] = byte;

@@ -71,17 +71,37 @@ uint8_t* derive(ValueStep& step, uint8_t* out) {
   }
 }
 
-using DeriveValue = uint8_t* (*)(ValueStep&, uint8_t*);
-
-/// The derivation of each value, by its bit in a `StaleSet`.
-template <size_t... I>
-constexpr std::array<DeriveValue, sizeof...(I)> derivations(std::index_sequence<I...> /*bits*/) {
-  return {&derive<static_cast<int>(I / format::kEventKinds) + 1,
-                  static_cast<format::EventKind>(I % format::kEventKinds)>...};
+/// Derives the stale values of channel `C`, `values` (bit `EventKind`), in
+/// the order of the output, each value's code in place: a call through a
+/// table would cost a mispredicted indirect branch per value. The period,
+/// the level and the key are what most frames change; the five rates are
+/// tested one by one only when one of them is stale.
+template <int C>
+uint8_t* derive_channel(ValueStep& step, uint32_t values, uint8_t* out) {
+  using format::EventKind;
+  const auto stale = [values](EventKind kind) { return (values & (1U << static_cast<int>(kind))) != 0; };
+  if (stale(EventKind::kPeriod)) {
+    out = derive<C, EventKind::kPeriod>(step, out);
+  }
+  if (stale(EventKind::kLevel)) {
+    out = derive<C, EventKind::kLevel>(step, out);
+  }
+  constexpr uint32_t kRates = StaleSet::kEnvelopeValues & ~(1U << static_cast<int>(EventKind::kLevel));
+  if ((values & kRates) != 0) [[unlikely]] {
+    [&]<size_t... K>(std::index_sequence<K...> /*the rates' kinds, from the attack*/) {
+      constexpr int kAttack = static_cast<int>(EventKind::kAttack);
+      ((out = stale(static_cast<EventKind>(K + kAttack))
+                  ? derive<C, static_cast<EventKind>(K + kAttack)>(step, out)
+                  : out),
+       ...);
+    }
+    (std::make_index_sequence<static_cast<size_t>(std::popcount(kRates))>());
+  }
+  if (stale(EventKind::kKey)) {
+    out = derive<C, EventKind::kKey>(step, out);
+  }
+  return out;
 }
-constexpr auto kDerivations = derivations(std::make_index_sequence<StaleSet::kSize>());
-static_assert(StaleSet::index(format::EventKind::kKey, 2) ==
-              format::kEventKinds + static_cast<int>(format::EventKind::kKey));
 
 }  // namespace
 
@@ -92,9 +112,17 @@ void FrameConverter::step_stale(ConverterState& state, base::ByteWriter& output)
   // one go, in the order of the output, after the marker's place.
   uint8_t* const marker = output.claim(kMaxFrameBytes);
   uint8_t* out = marker + 1;
-  for (uint64_t left = step.stale.bits(); left != 0; left &= left - 1) {
-    out = kDerivations[std::countr_zero(left)](step, out);
+  [&]<size_t... I>(std::index_sequence<I...> /*channels*/) {
+    (
+        [&] {
+          constexpr int c = static_cast<int>(I) + 1;
+          if (const uint32_t values = step.stale.values(c); values != 0) {
+            out = derive_channel<c>(step, values, out);
+          }
+        }(),
+        ...);
   }
+  (std::make_index_sequence<format::kConvertedChannels>());
   // Nothing written and no decay2 above the limit: an unchanged frame, whose
   // claimed room is left uncommitted.
   if (out == marker + 1 && stale_.empty()) {

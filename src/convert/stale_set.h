@@ -1,7 +1,6 @@
 #ifndef CONVRT_CONVERT_STALE_SET_H_
 #define CONVRT_CONVERT_STALE_SET_H_
 
-#include <bit>
 #include <cstdint>
 
 #include "convert/converter_state.h"
@@ -41,12 +40,6 @@ class StaleSet {
     return static_cast<uint32_t>(bits_ >> bit_of(c, 0)) & ((1U << kStride) - 1);
   }
   [[nodiscard]] constexpr bool empty() const { return bits_ == 0; }
-  /// One bit a value, numbered by `index`.
-  [[nodiscard]] constexpr uint64_t bits() const { return bits_; }
-  /// The bit of value `kind` of channel `c`: bits in the order of the output.
-  static constexpr int index(format::EventKind kind, int c) { return bit_of(c, static_cast<int>(kind)); }
-  /// How many values there are, and so bits.
-  static constexpr int kSize = format::kConvertedChannels * format::kEventKinds;
   friend constexpr bool operator==(StaleSet, StaleSet) = default;
 
   /// The bits of `values` for the six operator values, level to release.

@@ -1,4 +1,6 @@
 // convrt: asks for a log and an output name, and converts the one into the other.
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <string_view>
@@ -49,8 +51,12 @@ int run(int argc, char** argv) {
   }
   driver::posix::install_interrupt_handlers();
   // The locale's character set and widths serve the editing of names at a
-  // terminal, and nothing else: names keep their bytes as typed.
-  std::setlocale(LC_CTYPE, "");
+  // terminal, and nothing else: names keep their bytes as typed. Piped
+  // answers are not edited, so they need no locale (and the converter its
+  // memory not).
+  if (::isatty(STDIN_FILENO) == 1) {
+    std::setlocale(LC_CTYPE, "");
+  }
   driver::posix::PosixConsole console;
   driver::posix::PosixDisk disk;
   const int status = ConversionDriver(console, disk).run();

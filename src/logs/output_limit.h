@@ -36,6 +36,8 @@ class OutputLimit {
       refuse(at);
     }
   }
+  /// The bytes this pass may still make.
+  [[nodiscard]] uint64_t left() const { return ceiling_ - made_; }
   /// A new pass begins.
   void restart() { made_ = 0; }
 

@@ -169,15 +169,17 @@ __extension__ using Wide = unsigned __int128;  // products of two 64-bit counts
 }  // namespace
 
 uint64_t DacStreams::due_before(const Stream& s, uint64_t until, uint64_t limit) {
-  // Write i from now is due at anchor + since + i × whole + floor((remainder
-  // + i × part) ÷ rate), at least anchor + floor(i × 44100 ÷ rate): none
-  // from `bound` on is due before `until`.
-  const Wide bound = Wide{until - s.anchor} * s.rate / kSampleRate + 2;
+  // Write i from now is due at due + i × whole + floor((remainder + i × part)
+  // ÷ rate): from due + floor(i × 44100 ÷ rate) to one sample later. So every
+  // write before `known` is due before `until`, and none from `bound` on.
+  const uint64_t ahead = until - s.due;
+  const Wide bound = Wide{ahead} * s.rate / kSampleRate + 2;
+  const Wide known = Wide{ahead - 1} * s.rate / kSampleRate;
   const uint64_t most = bound < limit ? static_cast<uint64_t>(bound) : limit;
   const auto due = [&](uint64_t i) {
-    return Wide{s.anchor} + s.since + Wide{i} * s.whole + (Wide{s.remainder} + Wide{i} * s.part) / s.rate;
+    return Wide{s.due} + Wide{i} * s.whole + (Wide{s.remainder} + Wide{i} * s.part) / s.rate;
   };
-  uint64_t low = 1;  // write 0 is due before `until`
+  uint64_t low = known < most ? std::max<uint64_t>(1, static_cast<uint64_t>(known)) : most;  // write 0 is due
   uint64_t high = most;
   while (low < high) {  // the first write from `low` to `high` due at `until` or later, or `high`
     const uint64_t middle = low + (high - low) / 2;
@@ -246,32 +248,36 @@ uint64_t DacStreams::place(const Stream& s) {
 
 bool DacStreams::in_bank(const Stream& s) const { return place(s) < bank_size(s); }
 
-void DacStreams::write(int id, StreamWrite& w) {
-  Stream& s = streams_[id];
-  w.time = s.due;
-  w.stream = id;
-  const uint64_t at = place(s);
-  if (at < bank_size(s) && s.chip >= 0) {
-    const uint8_t value = banks_.bank(s.bank)[at];
-    if ((s.chip & kSecondChip) != 0) {
-      ++second_chip_writes_;
-    } else if (s.chip == kYm2612) {
-      w.bytes = {s.port == 0 ? format::kWritePort0 : format::kWritePort1, s.reg, value};
-      w.size = 3;
-    } else if (s.chip == kPsg) {
-      w.bytes = {format::kWritePsg, value, 0};
-      w.size = 2;
-    } else {
-      ++other_chip_writes_;
+StreamRun DacStreams::run(int id, uint64_t until) {
+  // The writes due before the next of each other stream, which, at a tie,
+  // goes first when its id is the lower.
+  uint64_t bound = until;
+  for (const uint8_t other : playing_) {
+    const uint64_t due = streams_[other].due;
+    if (other < id) {
+      bound = std::min(bound, due);
+    } else if (other > id && due < bound) {
+      bound = due + 1;
     }
   }
-  ++s.made;
-  s.k = s.k + 1 == s.count ? 0 : s.k + 1;
-  if (!s.loop && s.made >= s.count) {
-    halt(id);
+  Stream& s = streams_[id];
+  const Reach r = reach(s);
+  StreamRun w;
+  w.time = s.due;
+  w.stream = id;
+  if (s.chip == kYm2612) {
+    w.head = {s.port == 0 ? format::kWritePort0 : format::kWritePort1, s.reg};
+    w.size = 3;
   } else {
-    step(s);
+    w.head = {format::kWritePsg, 0};
+    w.size = 2;
   }
+  w.count = due_before(s, bound, r.last - s.k);
+  w.bank = banks_.bank(s.bank).data();
+  w.place = place(s);
+  w.stride = s.reverse ? 0 - uint64_t{s.step} : s.step;
+  pass(id, w.count);
+  return w;
 }
 
 }  // namespace convrt::logs::vgm

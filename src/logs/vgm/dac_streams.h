@@ -9,12 +9,18 @@
 
 namespace convrt::logs::vgm {
 
-/// A write a stream makes: one GYM command, due at `time` (in samples).
-struct StreamWrite {
-  uint64_t time = 0;
+/// Writes of one stream, one after another before any other stream's, each
+/// making the GYM command `head` (one byte for the PSG, two for the YM2612)
+/// followed by a byte of the bank.
+struct StreamRun {
+  uint64_t time = 0;  ///< When the first is due (in samples).
   int stream = 0;
-  std::array<uint8_t, 3> bytes{};
-  uint8_t size = 0;  ///< 0 for a write to a chip GYM has no place for.
+  std::array<uint8_t, 2> head{};
+  uint8_t size = 0;  ///< Bytes a command: 2 or 3.
+  uint64_t count = 0;
+  const uint8_t* bank = nullptr;
+  uint64_t place = 0;   ///< Where in `bank` the first reads.
+  uint64_t stride = 0;  ///< Added to the place after each write, modulo 2^64: a reversed stream's goes down.
 };
 
 /// The DAC streams of commands 0x90 to 0x95: each plays bytes of a sample
@@ -35,10 +41,11 @@ class DacStreams {
   void stop(int id);
 
   /// Makes every write due before `until` in order of time, ties by stream
-  /// id, handing each to `make(const StreamWrite&)`. Writes that make no
-  /// command (no chip, a chip GYM has no place for, a byte outside the bank)
-  /// are passed over a run at a time, so that a stream at any rate costs in
-  /// proportion to the commands it makes.
+  /// id, handing them to `make(const StreamRun&)` a run at a time: a stream's
+  /// writes due before the next of another stream, up to the edge of its
+  /// bank. Writes that make no command (no chip, a chip GYM has no place
+  /// for, a byte outside the bank) are passed over a run at a time too, so
+  /// that a stream at any rate costs in proportion to the runs it makes.
   template <typename Make>
   void play_until(uint64_t until, Make&& make) {
     // Only a stream's own writes move it to another place in its bank, so
@@ -54,9 +61,7 @@ class DacStreams {
       if (next < 0) {
         return;
       }
-      StreamWrite made;
-      write(next, made);
-      make(made);
+      make(run(next, until));
       pass_unheard(next, until);
     }
   }
@@ -124,7 +129,9 @@ class DacStreams {
   /// Moves the next write one period on.
   static void step(Stream& s);
   void halt(int id);
-  void write(int id, StreamWrite& w);
+  /// Makes the run of writes that begins with the stream's next, which is
+  /// due before `until` and makes a command.
+  StreamRun run(int id, uint64_t until);
   [[nodiscard]] uint64_t bank_size(const Stream& s) const;
 
   const SampleBanks& banks_;

@@ -1,6 +1,7 @@
 #include "logs/vgm/vgm_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +25,15 @@ std::string counted(uint64_t n, const std::string& one, const std::string& many)
 }
 
 }  // namespace
+
+void GymCommandSink::stream_run(uint64_t offset, const StreamRun& run) {
+  std::array<uint8_t, 3> bytes{run.head[0], run.head[1], 0};
+  uint64_t place = run.place;
+  for (uint64_t i = 0; i < run.count; ++i, place += run.stride) {
+    bytes[run.size - 1] = run.bank[place];
+    command(offset, bytes.data(), run.size, run.stream);
+  }
+}
 
 VgmReader::VgmReader(UnpackedLog& log, ReadOptions options)
     : log_(log),
@@ -238,12 +248,15 @@ bool VgmReader::data_block(uint64_t at) {
 }
 
 void VgmReader::wait(uint64_t at, uint64_t samples) {
-  streams_.play_until(time_ + samples, [&](const StreamWrite& write) {
-    if (write.size != 0) {
-      put(at, write.time, write.bytes.data(), write.size, write.stream);
-    }
-  });
-  time_ += samples;
+  // A frame at a time, so that each run of stream writes lies in one frame
+  // and the frame ends fall between runs.
+  const uint64_t end = time_ + samples;
+  for (uint64_t from = time_; from < end;) {
+    const uint64_t to = std::min(end, (from / kSamplesPerFrame + 1) * kSamplesPerFrame);
+    streams_.play_until(to, [&](const StreamRun& run) { put_run(at, run); });
+    from = to;
+  }
+  time_ = end;
   if (time_ >= next_frame_charged_) [[unlikely]] {
     charge_frames(at, time_ / kSamplesPerFrame);
   }
@@ -256,6 +269,20 @@ void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t siz
   }
   limit_.add(size, at);
   out_->command(at, bytes, size, stream);
+}
+
+void VgmReader::put_run(uint64_t at, const StreamRun& run) {
+  frame_ends_until(at, run.time / kSamplesPerFrame);
+  // As one command at a time: a run past the limit makes the commands within
+  // it before the refusal.
+  const uint64_t within = limit_.left() / run.size;
+  if (within < run.count) [[unlikely]] {
+    StreamRun part = run;
+    part.count = within;
+    out_->stream_run(at, part);
+  }
+  limit_.add(run.count * run.size, at);
+  out_->stream_run(at, run);
 }
 
 void VgmReader::charge_frames(uint64_t at, uint64_t frames) {

@@ -27,6 +27,9 @@ class GymCommandSink {
   /// One GYM command (the frame end is the byte 0), made by the VGM
   /// command at `offset`; `stream` is the DAC stream that made it, or -1.
   virtual void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) = 0;
+  /// The commands of a run of DAC stream writes, in order; made by the VGM
+  /// command at `offset`. By default, one `command` each.
+  virtual void stream_run(uint64_t offset, const StreamRun& run);
 };
 
 /// Turns a VGM into GYM commands in one pass (again from the loop point for
@@ -79,6 +82,8 @@ class VgmReader {
   void wait(uint64_t at, uint64_t samples);
   /// A GYM command due at `time` (in samples), after the frame ends before it.
   void put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream);
+  /// The commands of a run of stream writes due in one frame, after the frame ends before them.
+  void put_run(uint64_t at, const StreamRun& run);
   /// Writes frame ends until `frames` of them are out.
   void frame_ends_until(uint64_t at, uint64_t frames);
   /// Counts against the limit the frame ends up to `frames`, due by the

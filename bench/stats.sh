@@ -1,0 +1,10 @@
+# What the bench scripts share: medians and spreads of a column of numbers,
+# and a figure printed beside its target.
+median() { sort -g | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'; }
+spread() { sort -g | awk 'NR==1{lo=$1} {hi=$1} END{printf "%.2f-%.2f", lo, hi}'; }
+# target WHAT VALUE LIMIT: VALUE should be at most LIMIT.
+target() {
+  awk -v what="$1" -v value="$2" -v limit="$3" 'BEGIN {
+    printf "  %-58s %10s   target <= %-8s %s\n", what, value, limit, (value + 0 <= limit + 0 ? "met" : "NOT MET")
+  }'
+}
