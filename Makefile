@@ -13,9 +13,10 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds only the converter, so the first prompt comes quickly.
+# Builds the programs without the tests (the converter alone without zlib),
+# then starts the converter.
 run: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target convrt
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	$(BUILD)/convrt
 
 test: build
@@ -28,6 +29,8 @@ bench: build
 	bash bench/picture.sh $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS) --target make_bench_vgm convrt-dump
 	bash bench/vgm.sh $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target convrt-batch
+	bash bench/batch.sh $(BUILD)
 
 # Builds the fuzz targets with clang and runs each from the seeds: the
 # converter for FUZZ_SECONDS, the inspector for DUMP_FUZZ_SECONDS.

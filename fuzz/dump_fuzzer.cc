@@ -1,14 +1,17 @@
 // The inspector meets malformed files by design: any bytes, read as a stream
 // (every view, and the picture) and as a log (headers, packed commands),
 // and as a VGM or VGZ (with its loops), give a listing or a clear error,
-// never a fault.
+// never a fault. The batch converter's one pass over any log writes what the
+// two steps write: its raw log, then the converter on it.
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
 #include "base/error.h"
+#include "convert/conversion.h"
 #include "dump/log_listing.h"
 #include "dump/log_picture.h"
 #include "dump/stream_listing.h"
@@ -24,17 +27,16 @@ namespace {
 struct OutputCapReached {};
 constexpr size_t kOutputCap = 16 << 20;
 
+/// Keeps what is written, up to the cap.
 class CappedSink : public convrt::base::ByteSink {
  public:
-  void write(const uint8_t* /*data*/, size_t size) override {
-    written_ += size;
-    if (written_ > kOutputCap) {
+  void write(const uint8_t* data, size_t size) override {
+    if (bytes.size() + size > kOutputCap) {
       throw OutputCapReached{};
     }
+    bytes.insert(bytes.end(), data, data + size);
   }
-
- private:
-  size_t written_ = 0;
+  std::vector<uint8_t> bytes;
 };
 
 class CappedText : public std::streambuf {
@@ -118,8 +120,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       options.loops = static_cast<int>(size % 3);
       options.reopen = [log] { return std::make_unique<convrt::MemorySource>(log); };
       convrt::MemorySource source(log);
-      CappedSink sink;
-      convrt::logs::write_raw_log(source, sink, options);
+      CappedSink raw;
+      convrt::logs::write_raw_log(source, raw, options);
+      convrt::MemorySource raw_source(raw.bytes, 1 + size % 11);
+      CappedSink two_steps;
+      convrt::convert::Conversion(raw_source, two_steps).run();
+      convrt::MemorySource again(log);
+      CappedSink one_pass;
+      convrt::convert::ConversionSink conversion(one_pass);
+      convrt::logs::write_raw_log(again, conversion, options);
+      conversion.finish();
+      if (one_pass.bytes != two_steps.bytes) {
+        __builtin_trap();
+      }
     } catch (const convrt::base::Error&) {
     } catch (const OutputCapReached&) {
     }

@@ -242,6 +242,9 @@ void generate(uint64_t size, BenchKind kind, uint32_t seed, Emit&& emit) {
       song.frame(log);
     }
     if (bytes.size() >= 1 << 16) {
+      if (written + bytes.size() > size) {
+        bytes.resize(size - written);  // the last block, cut to the size asked for
+      }
       written += bytes.size();
       emit(bytes);
       bytes.clear();

@@ -201,15 +201,26 @@ std::vector<uint8_t> example_tune_vgm() {
   return vgm.bytes();
 }
 
-std::vector<uint8_t> short_vgm() {
+namespace {
+
+std::vector<uint8_t> key_on_frame_key_off(bool loop_point) {
   VgmWriter writer;
   writer.commands().reserve(16);  // spares GCC 12 a false overflow warning on the first insert
   writer.write(0, 0x28, 0xF0);
+  if (loop_point) {
+    writer.mark_loop();
+  }
   writer.wait(735);
   writer.write(0, 0x28, 0x00);
   writer.end();
   return writer.bytes();
 }
+
+}  // namespace
+
+std::vector<uint8_t> short_vgm() { return key_on_frame_key_off(false); }
+
+std::vector<uint8_t> looping_vgm() { return key_on_frame_key_off(true); }
 
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes, int layers) {
   if (layers != 1) {
@@ -225,6 +236,30 @@ std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes, int layers) {
   deflate(&z, Z_FINISH);
   out.resize(z.total_out);
   deflateEnd(&z);
+  return out;
+}
+
+std::vector<uint8_t> gymx_header(uint32_t packed_size) {
+  std::vector<uint8_t> header(428, 0);
+  const auto put = [&](size_t at, const std::string& text) {
+    std::copy(text.begin(), text.end(), header.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  put(0, "GYMX");
+  put(4, "Green Hill");
+  put(36, "A Game");
+  put(68, "A Publisher");
+  put(164, "made in a test");
+  for (int i = 0; i < 4; ++i) {
+    header[424 + static_cast<size_t>(i)] = static_cast<uint8_t>(packed_size >> (8 * i));
+  }
+  return header;
+}
+
+std::vector<uint8_t> zlib_packed(const std::vector<uint8_t>& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::vector<uint8_t> out(size);
+  compress(out.data(), &size, bytes.data(), bytes.size());
+  out.resize(size);
   return out;
 }
 

@@ -61,9 +61,20 @@ std::vector<uint8_t> example_tune_vgm();
 /// key-off shows only at the frame end every log ends with.
 std::vector<uint8_t> short_vgm();
 
+/// The same with a loop point after the key-on: a VGM whose loop a reader
+/// may play again (or warn it does not).
+std::vector<uint8_t> looping_vgm();
+
 /// The bytes of a gzip file holding `bytes`, gzipped `layers` times in all
 /// (0: `bytes` as they are).
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes, int layers = 1);
+
+/// A GYMX header with a title, a game and a publisher; `packed_size` is the
+/// size the commands after it inflate to, or 0 for commands not packed.
+std::vector<uint8_t> gymx_header(uint32_t packed_size);
+
+/// `bytes` packed with zlib, as a GYMX log packs its commands.
+std::vector<uint8_t> zlib_packed(const std::vector<uint8_t>& bytes);
 
 }  // namespace convrt::tools
 

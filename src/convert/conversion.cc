@@ -1,15 +1,31 @@
 #include "convert/conversion.h"
 
-#include "convert/log_decoder.h"
 #include "format/event_codes.h"
 
 namespace convrt::convert {
 
-void Conversion::run() {
+namespace {
+
+void write_preamble(base::ByteWriter& writer) {
   for (int i = 0; i < format::kPreambleSize; ++i) {
-    writer_.put(0);
+    writer.put(0);
   }
+}
+
+}  // namespace
+
+void Conversion::run() {
+  write_preamble(writer_);
   LogDecoder::decode(state_, reader_, writer_);
+  writer_.flush();
+}
+
+ConversionSink::ConversionSink(base::ByteSink& output) : writer_(output), feed_(state_, writer_) {
+  write_preamble(writer_);
+}
+
+void ConversionSink::finish() {
+  feed_.finish();
   writer_.flush();
 }
 

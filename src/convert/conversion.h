@@ -5,6 +5,7 @@
 #include "base/byte_source.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
+#include "convert/log_decoder.h"
 
 namespace convrt::convert {
 
@@ -46,6 +47,26 @@ class Conversion {
   FlushingSource source_;
   base::ByteReader reader_;
   ConverterState state_;
+};
+
+/// The conversion in push form, for a log that is produced rather than read:
+/// the log's bytes are written to it as they come, and `finish` ends the log.
+/// The output is the same as `Conversion`'s over the same bytes, however they
+/// are split; the preamble reaches the sink no later than the first block of
+/// events.
+class ConversionSink : public base::ByteSink {
+ public:
+  explicit ConversionSink(base::ByteSink& output);
+
+  void write(const uint8_t* data, size_t size) override { feed_.write(data, size); }
+  /// Decodes what is left, with the log's implicit frame end, and hands the
+  /// sink every byte produced.
+  void finish();
+
+ private:
+  base::ByteWriter writer_;
+  ConverterState state_;
+  LogDecoder::ByteFeed feed_;
 };
 
 }  // namespace convrt::convert

@@ -2,6 +2,7 @@
 
 #include "support/convert_log.h"
 #include "support/fixtures.h"
+#include "support/random_log.h"
 
 namespace convrt::convert {
 namespace {
@@ -57,6 +58,47 @@ TEST(Conversion, WholeRunsByteForByte) {
   };
   for (const WholeRun& run : runs) {
     EXPECT_EQ(convert_log(run.log), run.expected) << run.name;
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{1000}}) {
+      EXPECT_EQ(testing::convert_log_pushed(run.log, {piece}), run.expected)
+          << run.name << ", pushed by " << piece;
+    }
+  }
+}
+
+// The push form decodes a block at a time: whatever the pieces, and wherever
+// a block ends (inside a command, inside a run of sample writes, right after
+// a header), it writes what the whole log read at once gives.
+TEST(ConversionSink, SameBytesHoweverTheLogIsSplit) {
+  const size_t block = base::kBlockSize;
+  std::vector<uint8_t> samples;
+  for (size_t i = 0; i + 3 <= 3 * block; i += 3) {
+    samples.insert(samples.end(),
+                   {1, static_cast<uint8_t>(i % 6 == 0 ? 0x27 : 0x2A), static_cast<uint8_t>(i)});
+  }
+  const std::vector<uint8_t> music = testing::random_log(7, 4000);
+  const std::vector<std::vector<uint8_t>> logs = {
+      music,
+      concat({header(0x55), music}),
+      concat({hex("01 28 F0"), samples, hex("00 01 28 00")}),
+      concat({header(0), samples}),
+      repeat(0, block),
+      concat({repeat(0, block - 1), hex("01 28")}),
+      concat({repeat(0, block - 2), hex("01 28 F0 00")}),
+      concat({repeat(0, block - 1), hex("01 28 F0 00")}),
+      concat({repeat(0, block - 2), hex("03")}),
+      concat({repeat(0, block), hex("01")}),
+      concat({hex("47"), repeat(0, block - 1)}),
+  };
+  for (size_t i = 0; i < logs.size(); ++i) {
+    const std::vector<uint8_t> expected = convert_log(logs[i]);
+    // Pieces too short to walk, pieces that cut a command anywhere, pieces
+    // that hold the header and more, pieces larger than a block, mixed.
+    const std::vector<std::vector<size_t>> splits = {
+        {1}, {2}, {3}, {7}, {block - 1}, {block}, {3 * block}, {1, 2, 5, block + 3, 3, 4}};
+    for (const std::vector<size_t>& pieces : splits) {
+      EXPECT_EQ(testing::convert_log_pushed(logs[i], pieces), expected)
+          << "log " << i << ", pushed by " << ::testing::PrintToString(pieces);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "convert/log_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -263,6 +264,43 @@ class Decoder {
   std::array<int16_t*, 2> banks_;
 };
 
+namespace {
+
+/// Every command of `commands`, to the end of the log. Inline, so that the
+/// whole-log decoder's loop is compiled in place, as fast as before it was shared.
+inline void decode_all(Decoder& decoder, format::GymCommandReader& commands) {
+  format::GymCommand command;
+  for (;;) {
+    commands.walk_buffered(
+        [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.walk(p, limit); });
+    if (!commands.next(command)) {
+      break;
+    }
+    decoder.take(command);
+  }
+}
+
+/// The bytes of a block, read once.
+class BlockSource : public base::ByteSource {
+ public:
+  BlockSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  size_t read(uint8_t* data, size_t capacity) override {
+    const size_t n = std::min(capacity, size_);
+    std::copy_n(data_, n, data);
+    data_ += n;
+    size_ -= n;
+    return n;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+constexpr size_t kLongestCommand = 3;
+
+}  // namespace
+
 LogDecoder::Feed::Feed(ConverterState& state, base::ByteWriter& output)
     : decoder_(std::make_unique<Decoder>(state, output)) {}
 
@@ -273,15 +311,73 @@ void LogDecoder::Feed::take(const format::GymCommand& command) { decoder_->take(
 void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output) {
   Decoder decoder(state, output);
   format::GymCommandReader commands(input);
-  format::GymCommand command;
-  for (;;) {
-    commands.walk_buffered(
-        [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.walk(p, limit); });
-    if (!commands.next(command)) {
-      break;
+  decode_all(decoder, commands);
+}
+
+LogDecoder::ByteFeed::ByteFeed(ConverterState& state, base::ByteWriter& output)
+    : decoder_(std::make_unique<Decoder>(state, output)),
+      pending_(std::make_unique<uint8_t[]>(base::kBlockSize)) {}
+
+LogDecoder::ByteFeed::~ByteFeed() = default;
+
+void LogDecoder::ByteFeed::write(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    // Past the header, a piece is walked where it lies: only the commands
+    // that straddle two pieces are copied.
+    if (started_ && size_ < kLongestCommand && size >= kLongestCommand) {
+      if (size_ > 0) {
+        // The commands the last piece cut, completed from this one.
+        uint8_t* const cut = pending_.get() + size_;
+        std::copy_n(data, kLongestCommand - 1, cut);
+        const auto used = static_cast<size_t>(decoder_->walk(pending_.get(), cut) - cut);
+        size_ = 0;
+        data += used;
+        size -= used;
+        continue;
+      }
+      const uint8_t* const end = data + size;
+      const uint8_t* const next = decoder_->walk(data, end - (kLongestCommand - 1));
+      size_ = static_cast<size_t>(end - next);
+      std::copy(next, end, pending_.get());
+      return;
     }
-    decoder.take(command);
+    const size_t n = std::min(size, base::kBlockSize - size_);
+    std::copy_n(data, n, pending_.get() + size_);
+    size_ += n;
+    data += n;
+    size -= n;
+    if (size_ == base::kBlockSize) {
+      walk_block();
+    }
   }
+}
+
+void LogDecoder::ByteFeed::walk_block() {
+  const uint8_t* start = pending_.get();
+  if (!started_) {
+    // A full block holds the whole header, if any.
+    started_ = true;
+    if (start[0] == format::kHeaderMark) {
+      start += format::kHeaderSize;
+    }
+  }
+  // Only whole commands: the last two bytes may start one the next block ends.
+  const uint8_t* const end = pending_.get() + size_;
+  const uint8_t* const next = decoder_->walk(start, end - (kLongestCommand - 1));
+  size_ = static_cast<size_t>(end - next);
+  std::copy(next, end, pending_.get());
+}
+
+void LogDecoder::ByteFeed::finish() {
+  // The last bytes go through the reader, which holds the end rule (and the
+  // header rule for a log shorter than a block).
+  BlockSource rest(pending_.get(), size_);
+  size_ = 0;
+  base::ByteReader reader(rest);
+  format::GymCommandReader commands(reader,
+                                    started_ ? format::HeaderRule::kNone : format::HeaderRule::kSkipOnMark);
+  started_ = true;
+  decode_all(*decoder_, commands);
 }
 
 }  // namespace convrt::convert

@@ -35,6 +35,32 @@ struct LogDecoder {
    private:
     std::unique_ptr<Decoder> decoder_;
   };
+
+  /// The same decoding for a log handed over as bytes, in pieces of any size
+  /// as they come (a log being made, such as a VGM's commands): decoded a
+  /// block at a time where it lies, the header and end rules included.
+  /// Holds one block.
+  class ByteFeed : public base::ByteSink {
+   public:
+    ByteFeed(ConverterState& state, base::ByteWriter& output);
+    ~ByteFeed() override;
+    ByteFeed(const ByteFeed&) = delete;
+    ByteFeed& operator=(const ByteFeed&) = delete;
+
+    /// The next bytes of the log.
+    void write(const uint8_t* data, size_t size) override;
+    /// The log has ended: decodes what is left, and the implicit frame end.
+    void finish();
+
+   private:
+    /// Decodes the whole commands of the full block and keeps the rest.
+    void walk_block();
+
+    std::unique_ptr<Decoder> decoder_;
+    std::unique_ptr<uint8_t[]> pending_;
+    size_t size_ = 0;
+    bool started_ = false;  ///< Whether the header rule has been applied.
+  };
 };
 
 }  // namespace convrt::convert

@@ -23,6 +23,9 @@ struct Console {
   virtual void discard_pending() = 0;
   /// Waits for one key without showing it.
   virtual void wait_key() = 0;
+  /// Writes one line on standard error, apart from the transcript, ended as
+  /// the transcript's lines end.
+  virtual void note(std::string_view text) = 0;
 
   void line(std::string_view text) {
     write(text);

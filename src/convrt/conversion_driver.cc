@@ -7,6 +7,7 @@
 #include "convert/conversion.h"
 #include "convrt/fatal_error.h"
 #include "convrt/file_name.h"
+#include "convrt/log_word.h"
 
 namespace convrt::driver {
 
@@ -56,13 +57,18 @@ void ConversionDriver::converse_and_convert() {
   console_.line("Converting...");
   console_.new_line();
 
-  conversion_ = std::make_unique<convert::Conversion>(*input_, *output_);
+  kept_input_ = std::make_unique<HeadKeepingSource>(*input_);
+  conversion_ = std::make_unique<convert::Conversion>(*kept_input_, *output_);
   conversion_->run();
   conversion_.reset();
   input_->close();
   input_.reset();
   output_->close();
   output_.reset();
+  // Said only after a normal end: the transcript and the output stay as they are.
+  if (const auto word = log_word(kept_input_->head(), in_name, out_name)) {
+    console_.note(*word);
+  }
 }
 
 void ConversionDriver::close_files(bool interrupted) {

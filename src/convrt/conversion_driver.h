@@ -7,6 +7,7 @@
 #include "convert/conversion.h"
 #include "convrt/console.h"
 #include "convrt/disk_interface.h"
+#include "convrt/log_word.h"
 
 namespace convrt::driver {
 
@@ -29,6 +30,7 @@ class ConversionDriver {
   DiskInterface& disk_;
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
+  std::unique_ptr<HeadKeepingSource> kept_input_;    ///< The input as converted, its first bytes kept.
   std::unique_ptr<convert::Conversion> conversion_;  ///< Released before the files it writes to.
 };
 

@@ -96,12 +96,6 @@ void named(const files::FileSource& source, Read&& read) {
   }
 }
 
-/// Whether `name` is a file that can be read again from its start.
-bool rereadable(const std::string& name) {
-  struct stat status {};
-  return name != "-" && stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 /// Says what is wrong with a stream that `summary` found malformed.
 int malformed(const std::string& name, const StreamSummary& summary) {
   std::cout.flush();
@@ -248,7 +242,7 @@ int run(const std::vector<std::string>& args) {
   }
   const std::string& in = mode == "--svg" ? operands[1] : operands[0];
   // Refused before the open, which would wait for a FIFO's writer.
-  if (read.loops > 0 && !rereadable(in)) {
+  if (read.loops > 0 && !files::rereadable(in)) {
     throw base::Error(files::FileSource::name_of(in) +
                       ": --loops reads the log again from its loop point, which a pipe cannot give");
   }

@@ -40,4 +40,9 @@ std::optional<base::FileIdentity> FileSource::identity() const {
   return base::identity_of(info);
 }
 
+bool rereadable(const std::string& name) {
+  struct stat status {};
+  return name != "-" && ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace convrt::files

@@ -32,6 +32,10 @@ class FileSource : public base::ByteSource {
   std::FILE* file_;
 };
 
+/// Whether `name` is a file that can be read again from its start: not
+/// standard input, a pipe or a device.
+bool rereadable(const std::string& name);
+
 }  // namespace convrt::files
 
 #endif  // CONVRT_FILES_FILE_SOURCE_H_

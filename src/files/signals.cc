@@ -24,7 +24,7 @@ struct Slot {
   std::array<char, PATH_MAX> path{};
 };
 
-constexpr size_t kMostNames = 64;  // each result in the making holds one
+constexpr size_t kMostNames = kMostWatchedNames;
 std::array<Slot, kMostNames> g_names;
 std::atomic<int> g_holds{0};
 std::atomic<int> g_pending{0};  ///< The signal that came during a hold.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstddef>
 #include <string>
 
 namespace convrt::files {
@@ -26,6 +27,9 @@ inline constexpr std::array<int, 10> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT
 /// was started ignoring stays ignored (`nohup`, a script's background job).
 /// SIGXFSZ is ignored, so that a file-size limit is a write error.
 void install_signal_cleanup();
+
+/// How many names may be watched at once: one for each result in the making.
+inline constexpr size_t kMostWatchedNames = 64;
 
 /// A file name that those signals remove, from `watch` until destruction or
 /// `forget`. Any number of threads may watch names at once.

@@ -7,6 +7,7 @@
 #include "support/convert_log.h"
 #include "support/fixtures.h"
 #include "support/program_runner.h"
+#include "vgm_writer.h"
 
 namespace convrt {
 namespace {
@@ -24,29 +25,8 @@ testing::Run dump(const std::string& folder, const std::vector<std::string>& arg
 
 const std::vector<uint8_t> kCompleteRunLog = testing::complete_run_log();
 
-std::vector<uint8_t> gymx_header(uint32_t packed_size) {
-  std::vector<uint8_t> header(428, 0);
-  const auto put = [&](size_t at, const std::string& text) {
-    std::copy(text.begin(), text.end(), header.begin() + at);
-  };
-  put(0, "GYMX");
-  put(4, "Green Hill");
-  put(36, "A Game");
-  put(68, "A Publisher");
-  put(164, "made in a test");
-  for (int i = 0; i < 4; ++i) {
-    header[424 + i] = static_cast<uint8_t>(packed_size >> (8 * i));
-  }
-  return header;
-}
-
-std::vector<uint8_t> packed(const std::vector<uint8_t>& bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::vector<uint8_t> out(size);
-  EXPECT_EQ(compress(out.data(), &size, bytes.data(), bytes.size()), Z_OK);
-  out.resize(size);
-  return out;
-}
+using tools::gymx_header;
+using tools::zlib_packed;
 
 class DumpTest : public ::testing::Test {
  protected:
@@ -154,7 +134,7 @@ TEST_F(DumpTest, LogListingShowsHeadersAndEveryCommand) {
   EXPECT_NE(mistaken.err.find("a register log is listed with --log"), std::string::npos) << mistaken.err;
   const std::vector<uint8_t> commands = hex("0128F0 00 012800 00");
   write_file(dir / "packed.gym",
-             testing::concat({gymx_header(static_cast<uint32_t>(commands.size())), packed(commands)}));
+             testing::concat({gymx_header(static_cast<uint32_t>(commands.size())), zlib_packed(commands)}));
   const testing::Run gymx = dump(dir.path(), {"--log", "packed.gym"});
   EXPECT_EQ(gymx.status, 0) << gymx.err;
   for (const char* text : {"header   GYMX, 428 bytes", "  song       Green Hill", "  game       A Game",
@@ -189,7 +169,7 @@ TEST_F(DumpTest, RawLogGivesTheConverterPlainCommands) {
   }
   const auto size = static_cast<uint32_t>(body.size());
   const Case cases[] = {
-      {"zlib-packed GYMX", testing::concat({gymx_header(size), packed(body)}), body},
+      {"zlib-packed GYMX", testing::concat({gymx_header(size), zlib_packed(body)}), body},
       {"gzip-packed GYMX", testing::concat({gymx_header(size), gzip_body}), body},
       {"unpacked GYMX", testing::concat({gymx_header(0), body}), body},
       {"plain header kept", commands, commands},
@@ -201,7 +181,7 @@ TEST_F(DumpTest, RawLogGivesTheConverterPlainCommands) {
     EXPECT_EQ(run.status, 0) << c.name << run.err;
     EXPECT_EQ(read_file(dir / "raw.gym"), c.raw) << c.name;
   }
-  const std::vector<uint8_t> whole = packed(body);
+  const std::vector<uint8_t> whole = zlib_packed(body);
   std::vector<uint8_t> broken = whole;
   broken[broken.size() / 2] ^= 0xFF;
   const struct {

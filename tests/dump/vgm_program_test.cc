@@ -16,15 +16,7 @@ testing::Run dump(const std::string& folder, const std::vector<std::string>& arg
 }
 
 /// A VGZ of a key on, a frame and a key off after a loop point.
-std::vector<uint8_t> looping_vgz() {
-  tools::VgmWriter writer;
-  writer.write(0, 0x28, 0xF0);
-  writer.mark_loop();
-  writer.wait(735);
-  writer.write(0, 0x28, 0x00);
-  writer.end();
-  return tools::gzipped(writer.bytes());
-}
+std::vector<uint8_t> looping_vgz() { return tools::gzipped(tools::looping_vgm()); }
 
 TEST(VgmProgram, RawLogLoopsAndWarnings) {
   testing::TempFolder dir;

@@ -1,6 +1,7 @@
 #ifndef CONVRT_TESTS_SUPPORT_CONVERT_LOG_H_
 #define CONVRT_TESTS_SUPPORT_CONVERT_LOG_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,6 +17,18 @@ inline std::vector<uint8_t> convert_log(std::span<const uint8_t> log, size_t chu
   MemorySource source(log, chunk);
   MemorySink sink;
   convert::Conversion(source, sink).run();
+  return std::move(sink.bytes);
+}
+
+/// The push form's conversion of `log`, handed over in pieces whose sizes
+/// cycle through `pieces` (the last may be shorter).
+inline std::vector<uint8_t> convert_log_pushed(std::span<const uint8_t> log, std::vector<size_t> pieces) {
+  MemorySink sink;
+  convert::ConversionSink conversion(sink);
+  for (size_t at = 0, i = 0; at < log.size(); at += pieces[i], i = (i + 1) % pieces.size()) {
+    conversion.write(log.data() + at, std::min(pieces[i], log.size() - at));
+  }
+  conversion.finish();
   return std::move(sink.bytes);
 }
 

@@ -33,7 +33,9 @@ class ScriptedConsole : public driver::Console {
   [[nodiscard]] bool interactive() const override { return false; }
   void discard_pending() override {}
   void wait_key() override {}
+  void note(std::string_view text) override { noted.append(text).append("\r\n"); }
   std::string shown;
+  std::string noted;  ///< What went to standard error.
 
  private:
   std::deque<std::string> answers_;

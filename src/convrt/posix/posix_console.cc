@@ -139,6 +139,8 @@ void PosixConsole::write(std::string_view text) {
 
 void PosixConsole::new_line() { write(output_tty_ ? "\n" : "\r\n"); }
 
+void PosixConsole::note(std::string_view text) { show(2, std::string(text) + (output_tty_ ? "\n" : "\r\n")); }
+
 int PosixConsole::read_byte(int timeout_ms, const sigset_t* wait_mask) {
   if (wait_mask != nullptr) {
     fd_set ready;

@@ -24,6 +24,7 @@ class PosixConsole : public Console {
   PosixConsole(int input_fd = 0, int output_fd = 1);
   void write(std::string_view text) override;
   void new_line() override;
+  void note(std::string_view text) override;
   std::string read_line() override;
   [[nodiscard]] bool interactive() const override { return input_tty_ && output_tty_; }
   void discard_pending() override;

@@ -1,0 +1,96 @@
+#include "batch/arguments.h"
+
+#include <charconv>
+
+namespace convrt::batch {
+
+namespace {
+
+/// A whole decimal number from `low` to `high`, or nullopt.
+std::optional<int> number(const std::string& text, int low, int high) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, fault] = std::from_chars(text.data(), end, value);
+  if (text.empty() || fault != std::errc() || at != end || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& args, std::string& error) {
+  BatchArguments line;
+  const auto fail = [&error](const std::string& why) {
+    error = why;
+    return std::nullopt;
+  };
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg == "-" || !arg.starts_with('-')) {
+      line.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "--version") {
+      (arg == "--help" ? line.help : line.version) = true;
+      continue;
+    }
+    if (arg == "-r" || arg == "-n" || arg == "-v" || arg == "-q") {
+      bool& flag = arg == "-r"   ? line.recursive
+                   : arg == "-n" ? line.keep_existing
+                   : arg == "-v" ? line.verbose
+                                 : line.quiet;
+      flag = true;
+      continue;
+    }
+    if (arg == "-o" || arg == "-d" || arg == "-j" || arg == "--loops") {
+      if (i + 1 == args.size()) {
+        return fail(arg + " needs a value");
+      }
+      const std::string& value = args[++i];
+      if (arg == "-o" || arg == "-d") {
+        if (value.empty()) {
+          return fail(arg + " needs a name");
+        }
+        (arg == "-o" ? line.out : line.folder) = value;
+      } else if (arg == "-j") {
+        const std::optional<int> jobs = number(value, 1, kMostJobs);
+        if (!jobs) {
+          return fail("-j takes a number of files from 1 to " + std::to_string(kMostJobs));
+        }
+        line.jobs = *jobs;
+      } else {
+        const std::optional<int> loops = number(value, 0, 255);
+        if (!loops) {
+          return fail("--loops takes a number from 0 to 255");
+        }
+        line.loops = *loops;
+      }
+      continue;
+    }
+    return fail("unknown option " + arg);
+  }
+  if (line.help || line.version) {
+    return line;
+  }
+  if (line.files.empty()) {
+    return fail("no file named");
+  }
+  if (line.out && (line.files.size() > 1 || line.recursive || line.folder)) {
+    return fail(line.files.size() > 1 ? "-o names the output of one FILE; -d DIR places several"
+                                      : "-o names the output of one FILE, not with -r or -d");
+  }
+  for (const std::string& file : line.files) {
+    if (file == "-" && !line.out) {
+      return fail("standard input (-) needs -o OUT");
+    }
+  }
+  return line;
+}
+
+}  // namespace convrt::batch

@@ -1,0 +1,38 @@
+#ifndef CONVRT_BATCH_ARGUMENTS_H_
+#define CONVRT_BATCH_ARGUMENTS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/signals.h"
+
+namespace convrt::batch {
+
+/// The command line of the batch converter.
+struct BatchArguments {
+  std::vector<std::string> files;
+  std::optional<std::string> out;     ///< -o: the output of the one FILE; "-" is standard output.
+  std::optional<std::string> folder;  ///< -d: where the outputs go.
+  bool recursive = false;             ///< -r: folders are walked.
+  bool keep_existing = false;         ///< -n: existing outputs are left alone.
+  bool verbose = false;               ///< -v
+  bool quiet = false;                 ///< -q: no warnings.
+  int jobs = 0;                       ///< -j: files at once; 0 for the number of cores.
+  int loops = 0;                      ///< --loops: a VGM's loop played again.
+  bool help = false;
+  bool version = false;
+};
+
+/// The most files converted at once: each result in the making needs its
+/// temporary file watched, to be removed at a stop signal.
+inline constexpr int kMostJobs = static_cast<int>(files::kMostWatchedNames);
+
+/// Reads the arguments; nullopt, with `error` saying why, for a usage error.
+/// Options may come anywhere before `--`, after which every argument is a
+/// FILE.
+std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& args, std::string& error);
+
+}  // namespace convrt::batch
+
+#endif  // CONVRT_BATCH_ARGUMENTS_H_

@@ -1,0 +1,210 @@
+#include "batch/convert_file.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/error.h"
+#include "base/text_format.h"
+#include "batch/census.h"
+#include "convert/conversion.h"
+#include "files/file_source.h"
+#include "files/output_lock.h"
+#include "files/result_file.h"
+#include "files/safe_text.h"
+#include "format/event_stream_reader.h"
+#include "logs/raw_log.h"
+
+namespace convrt::batch {
+
+namespace {
+
+/// A source or sink that counts the bytes passing through.
+/// `text` without the name the file layer puts at its head.
+std::string without_name(const std::string& text, const std::string& name) {
+  const std::string head = name + ": ";
+  return text.starts_with(head) ? text.substr(head.size()) : text;
+}
+
+/// The input, its bytes counted; its failures are told without its name,
+/// which every message names already.
+class InputFile : public base::ByteSource {
+ public:
+  explicit InputFile(const std::string& name) : file_(open(name)) {}
+  size_t read(uint8_t* data, size_t capacity) override {
+    try {
+      const size_t n = file_->read(data, capacity);
+      count_ += n;
+      return n;
+    } catch (const base::DataError&) {
+      throw;
+    } catch (const base::Error& error) {
+      throw base::DataError(without_name(error.what(), file_->name()));
+    }
+  }
+  [[nodiscard]] uint64_t count() const { return count_; }
+  [[nodiscard]] std::optional<base::FileIdentity> identity() const { return file_->identity(); }
+
+ private:
+  static std::unique_ptr<files::FileSource> open(const std::string& name) {
+    try {
+      return std::make_unique<files::FileSource>(name);
+    } catch (const base::Error& error) {
+      throw base::DataError(without_name(error.what(), files::FileSource::name_of(name)));
+    }
+  }
+
+  std::unique_ptr<files::FileSource> file_;
+  uint64_t count_ = 0;
+};
+
+/// The output on its way to the result: counted, and with -v read back as
+/// a stream to count the frames it represents.
+class WatchedOutput : public base::ByteSink, format::StreamItemSink {
+ public:
+  WatchedOutput(base::ByteSink& sink, bool read_back) : sink_(sink), parser_(*this), read_back_(read_back) {}
+  void write(const uint8_t* data, size_t size) override {
+    sink_.write(data, size);
+    count_ += size;
+    if (read_back_) {
+      parser_.write(data, size);
+    }
+  }
+  [[nodiscard]] uint64_t count() const { return count_; }
+  /// The frames represented as the inspector's summary counts them: each
+  /// record and the unchanged frames before it, 31 for an idle marker.
+  [[nodiscard]] uint64_t frames() const { return frames_; }
+
+ private:
+  void item(const format::StreamItem& item) override {
+    if (item.kind == format::StreamItem::kFrameMarker) {
+      frames_ += static_cast<uint64_t>(item.unchanged) + 1;
+    } else if (item.kind == format::StreamItem::kIdleMarker) {
+      frames_ += format::kIdleRun;
+    }
+  }
+
+  base::ByteSink& sink_;
+  format::EventStreamParser parser_;
+  bool read_back_;
+  uint64_t count_ = 0;
+  uint64_t frames_ = 0;
+};
+
+/// How the log is read: as `convrt-dump --raw-log` reads it.
+logs::ReadOptions read_options(const Job& job, const Settings& settings) {
+  logs::ReadOptions options;
+  options.loops = settings.loops;
+  const std::string input = job.input;
+  options.reopen = [input] { return std::make_unique<files::FileSource>(input); };
+  // Limits on what a log may become are set here too, as for --raw-log.
+  return options;
+}
+
+struct Converted {
+  std::vector<std::string> warnings;
+  LeftOut left_out;
+  uint64_t bytes_in = 0;
+  uint64_t bytes_out = 0;
+  uint64_t frames = 0;
+};
+
+Converted convert(const Job& job, const Settings& settings) {
+  if (settings.loops > 0 && !files::rereadable(job.input)) {
+    throw base::DataError("--loops reads the log again from its loop point, which a pipe cannot give");
+  }
+  InputFile input(job.input);
+  if (settings.make_folders) {
+    const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
+    std::error_code fault;
+    if (!folder.empty() && !std::filesystem::create_directories(folder, fault) && fault) {
+      throw base::DataError(folder.string() + ": " + fault.message());
+    }
+  }
+  const std::string locked = job.output == "-" ? "/dev/stdout" : job.output;
+  std::optional<files::OutputLock> lock(std::in_place, locked);
+  files::ResultFile result(job.output, input.identity());
+  WatchedOutput output(result, settings.verbose);
+  convert::ConversionSink conversion(output);
+  Census census(conversion);
+  Converted done;
+  base::ByteSink& commands = settings.verbose ? static_cast<base::ByteSink&>(census) : conversion;
+  done.warnings = logs::write_raw_log(input, commands, read_options(job, settings));
+  conversion.finish();
+  done.left_out = census.left_out();
+  done.bytes_in = input.count();
+  done.bytes_out = output.count();
+  done.frames = output.frames();
+  if (!lock->held()) {
+    // A file made meanwhile, by the dialogue say, is not replaced under it.
+    lock.emplace(locked);
+  }
+  result.commit();
+  return done;
+}
+
+bool exists(const std::string& name) {
+  struct stat info {};
+  return name != "-" && ::stat(name.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string message_line(const std::string& file, const std::string& text) {
+  return std::string(kProgram) + ": " + files::safe_text(files::FileSource::name_of(file) + ": " + text) +
+         "\n";
+}
+
+FileReport convert_file(const Job& job, const Settings& settings) {
+  FileReport report;
+  const auto say = [&](const std::string& text) { report.messages += message_line(job.input, text); };
+  if (!job.fault.empty()) {
+    say(job.fault);
+    return report;
+  }
+  struct stat info {};
+  if (job.input != "-" && ::stat(job.input.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    say("is a folder (-r converts the logs in it)");
+    return report;
+  }
+  if (settings.keep_existing && exists(job.output)) {
+    report.outcome = Outcome::kPassedOver;
+    if (settings.verbose) {
+      say("passed over: " + job.output + " exists");
+    }
+    return report;
+  }
+  try {
+    const Converted done = convert(job, settings);
+    if (!settings.quiet) {
+      for (const std::string& warning : done.warnings) {
+        say("warning: " + warning);
+      }
+    }
+    if (settings.verbose) {
+      std::string line = std::to_string(done.frames) + " frames (" + base::duration(done.frames) + "), " +
+                         std::to_string(done.bytes_in) + " bytes in, " + std::to_string(done.bytes_out) +
+                         " bytes out; left out: " + describe(done.left_out);
+      for (const std::string& warning : done.warnings) {
+        // The warnings that count what was left out, without their ending.
+        if (!warning.empty() && std::isdigit(static_cast<unsigned char>(warning.front())) != 0 &&
+            warning.ends_with(" left out")) {
+          line += ", " + warning.substr(0, warning.size() - std::string_view(" left out").size());
+        }
+      }
+      say(line);
+    }
+    report.outcome = Outcome::kConverted;
+  } catch (const base::DataError& error) {
+    say(error.what());
+  } catch (const std::exception& error) {
+    say(error.what());
+  }
+  return report;
+}
+
+}  // namespace convrt::batch

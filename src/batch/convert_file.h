@@ -1,0 +1,43 @@
+#ifndef CONVRT_BATCH_CONVERT_FILE_H_
+#define CONVRT_BATCH_CONVERT_FILE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "batch/plan.h"
+
+namespace convrt::batch {
+
+/// What the command line asks of every file.
+struct Settings {
+  bool keep_existing = false;
+  bool verbose = false;
+  bool quiet = false;
+  bool make_folders = false;  ///< Whether an output's folder is made when missing (-d).
+  int loops = 0;
+};
+
+enum class Outcome : uint8_t { kConverted, kPassedOver, kFailed };
+
+/// How one file went, and its messages, each a line naming the file.
+struct FileReport {
+  Outcome outcome = Outcome::kFailed;
+  std::string messages;
+};
+
+/// The program's name at the head of every message.
+inline constexpr const char* kProgram = "convrt-batch";
+
+/// One message line: "convrt-batch: FILE: text", made safe to print and
+/// ended by a line break.
+std::string message_line(const std::string& file, const std::string& text);
+
+/// Converts one log to its output, in one pass and without an intermediate
+/// file: the converter's decoding of the commands `convrt-dump --raw-log`
+/// writes. The output is made in full before it is put in place; nothing is
+/// written for a log that is refused.
+FileReport convert_file(const Job& job, const Settings& settings);
+
+}  // namespace convrt::batch
+
+#endif  // CONVRT_BATCH_CONVERT_FILE_H_

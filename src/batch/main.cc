@@ -1,0 +1,94 @@
+// convrt-batch: converts register logs of every kind into event streams in
+// one step, for scripts, builds and whole archives.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/exit_status.h"
+#include "base/version.h"
+#include "batch/arguments.h"
+#include "batch/batch_run.h"
+#include "batch/plan.h"
+#include "files/result_file.h"
+
+namespace convrt::batch {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: convrt-batch [OPTIONS] FILE...\n"
+    "Converts each log (GYM, GYMX, packed GYMX, VGM or VGZ, told by its content)\n"
+    "to the event stream convrt writes for it, with no intermediate file.\n"
+    "Each output goes beside its input, its last extension replaced by .bin.\n"
+    "  -o OUT      the output of the one FILE (- is standard output)\n"
+    "  -d DIR      put the outputs into DIR, made if missing\n"
+    "  -r          convert the logs in folders and their subfolders (by the\n"
+    "              extensions .gym .gymx .vgm .vgz), mirroring them under DIR\n"
+    "  -n          leave existing outputs alone\n"
+    "  -j N        convert up to N files at once (default: the number of cores)\n"
+    "  --loops N   play a VGM's loop N more times (0-255)\n"
+    "  -v          one more line per file: frames, duration, bytes, what is left out\n"
+    "  -q          no warnings\n"
+    "  --help, --version\n"
+    "A FILE of - is standard input (with -o), and -- ends the options.\n"
+    "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.\n"
+    "Examples:\n"
+    "  convrt-batch examples/tune.vgz          writes examples/tune.bin\n"
+    "  convrt-batch -r -d streams logs/        logs/a/b.vgm to streams/a/b.bin\n";
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\nTry 'convrt-batch --help' for more.\n", kProgram, what.c_str());
+  return base::kExitUsage;
+}
+
+int run(const std::vector<std::string>& args) {
+  std::string error;
+  const std::optional<BatchArguments> line = parse_arguments(args, error);
+  if (!line) {
+    return usage_error(error);
+  }
+  if (line->help || line->version) {
+    if (line->help) {
+      std::fputs(kUsage, stdout);
+    } else {
+      std::printf("convrt-batch %s\n", base::kVersion);
+    }
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
+  }
+  const std::optional<std::vector<Job>> jobs = plan_jobs(*line, error);
+  if (!jobs) {
+    return usage_error(error);
+  }
+  Settings settings;
+  settings.keep_existing = line->keep_existing;
+  settings.verbose = line->verbose;
+  settings.quiet = line->quiet;
+  settings.make_folders = line->folder.has_value();
+  settings.loops = line->loops;
+  const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  const int workers = line->jobs > 0 ? line->jobs : std::min(cores, kMostJobs);
+  const Totals totals = run_batch(*jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);
+  if (jobs->size() > 1) {
+    std::fprintf(stderr, "%s: %zu converted, %zu passed over, %zu failed\n", kProgram, totals.converted,
+                 totals.passed_over, totals.failed);
+  }
+  return totals.failed > 0 ? base::kExitFailure : base::kExitSuccess;
+}
+
+}  // namespace
+}  // namespace convrt::batch
+
+int main(int argc, char** argv) {
+  convrt::files::install_signal_cleanup();
+  try {
+    return convrt::batch::run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    // No thread to be had, say: each file's own failures are its messages.
+    std::fprintf(stderr, "%s: %s\n", convrt::batch::kProgram, error.what());
+    return convrt::base::kExitFailure;
+  }
+}

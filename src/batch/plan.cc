@@ -1,0 +1,116 @@
+#include "batch/plan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "files/safe_text.h"
+
+namespace convrt::batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Where the extension of the last component of `name` begins, or npos. A
+/// leading dot (".hidden") is no extension.
+size_t extension_at(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot <= start ? std::string::npos : dot;
+}
+
+/// The last component of `name`.
+std::string base_name(const std::string& name) {
+  std::string trimmed = name;
+  while (trimmed.size() > 1 && trimmed.back() == '/') {
+    trimmed.pop_back();
+  }
+  const size_t slash = trimmed.find_last_of('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+/// Adds the logs under `folder` (at `relative` below the FILE named) to
+/// `jobs`, by each folder's names in sorted order, a subfolder's logs where
+/// its name falls.
+void walk(const std::string& folder, const std::string& relative, const BatchArguments& line,
+          std::vector<Job>& jobs) {
+  std::vector<std::string> names;
+  std::error_code fault;
+  for (fs::directory_iterator it(folder, fault), end; !fault && it != end; it.increment(fault)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (fault) {
+    jobs.push_back({folder, "", "cannot read the folder: " + fault.message()});
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = joined(folder, name);
+    const std::string below = relative.empty() ? name : relative + "/" + name;
+    std::error_code error;
+    // Symbolic links to folders are not followed: a link cycle would never end.
+    if (fs::symlink_status(path, error).type() == fs::file_type::directory) {
+      walk(path, below, line, jobs);
+    } else if (has_log_extension(name) && fs::is_regular_file(path, error)) {
+      jobs.push_back({path, output_name(line.folder ? joined(*line.folder, below) : path), ""});
+    }
+  }
+}
+
+}  // namespace
+
+std::string output_name(const std::string& name) {
+  const size_t dot = extension_at(name);
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ".bin";
+}
+
+bool has_log_extension(const std::string& name) {
+  const size_t dot = extension_at(name);
+  if (dot == std::string::npos) {
+    return false;
+  }
+  std::string extension = name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return extension == "gym" || extension == "gymx" || extension == "vgm" || extension == "vgz";
+}
+
+std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::string& error) {
+  std::vector<Job> jobs;
+  for (const std::string& file : line.files) {
+    std::error_code fault;
+    if (line.recursive && file != "-" && fs::is_directory(file, fault)) {
+      walk(file, "", line, jobs);
+      continue;
+    }
+    const std::string output = line.out      ? *line.out
+                               : line.folder ? joined(*line.folder, output_name(base_name(file)))
+                                             : output_name(file);
+    jobs.push_back({file, output, ""});
+  }
+  std::map<fs::path, const Job*> writers;
+  for (const Job& job : jobs) {
+    if (job.output.empty() || job.output == "-") {
+      continue;
+    }
+    std::error_code fault;
+    const fs::path key = fs::absolute(job.output, fault).lexically_normal();
+    const auto [at, added] = writers.emplace(key, &job);
+    if (!added) {
+      error = files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +
+              " would both write " + files::safe_text(job.output);
+      return std::nullopt;
+    }
+  }
+  return jobs;
+}
+
+}  // namespace convrt::batch

@@ -1,0 +1,34 @@
+#ifndef CONVRT_BATCH_PLAN_H_
+#define CONVRT_BATCH_PLAN_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/arguments.h"
+
+namespace convrt::batch {
+
+/// One log to convert and where its output goes.
+struct Job {
+  std::string input;   ///< As named or found; "-" is standard input.
+  std::string output;  ///< "-" is standard output.
+  std::string fault;   ///< Why it cannot be converted, found while planning (a folder that cannot be read).
+};
+
+/// `name` with its last extension replaced by ".bin", or ".bin" added to a
+/// name that has none: "song.vgz" gives "song.bin", "a.b/c" "a.b/c.bin".
+std::string output_name(const std::string& name);
+
+/// Whether a folder's file is a log by its name: .gym, .gymx, .vgm or .vgz,
+/// in any case.
+bool has_log_extension(const std::string& name);
+
+/// The jobs of the command line, in order: FILEs as named, the logs of
+/// folders (with -r) by name, each folder's entries sorted. Nullopt, with
+/// `error` saying why, when two inputs would write one output.
+std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::string& error);
+
+}  // namespace convrt::batch
+
+#endif  // CONVRT_BATCH_PLAN_H_

@@ -1,0 +1,614 @@
+// The batch converter as its users meet it: the real convrt-batch on real
+// files, checked against the two steps it replaces (convrt-dump --raw-log,
+// then the dialogue) and against the reference conversion.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "log_writer.h"
+#include "support/fixtures.h"
+#include "support/program_runner.h"
+#include "support/random_log.h"
+#include "support/reference_conversion.h"
+#include "vgm_writer.h"
+
+namespace convrt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::concat;
+using testing::exists;
+using testing::hex;
+using testing::read_file;
+using testing::write_file;
+using Bytes = std::vector<uint8_t>;
+
+testing::Run batch(const std::string& folder, const std::vector<std::string>& args,
+                   const std::string& input = "", const std::function<void(int)>& while_running = {}) {
+  return testing::run_program_at(CONVRT_BATCH_BINARY, folder, input, args, {}, while_running);
+}
+
+/// What the two steps write for `log` in `folder`: the inspector's raw log,
+/// then the dialogue on it.
+Bytes two_steps(const std::string& folder, const std::string& log,
+                const std::vector<std::string>& options = {}) {
+  std::vector<std::string> args = {"--raw-log"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"--", log, "two-steps.gym"});
+  const testing::Run raw = testing::run_program_at(CONVRT_DUMP_BINARY, folder, "", args);
+  EXPECT_EQ(raw.status, 0) << raw.err;
+  const testing::Run converted = testing::run_program(folder, "two-steps.gym\ntwo-steps.bin\n");
+  EXPECT_EQ(converted.status, 0) << converted.out;
+  Bytes out = read_file(folder + "/two-steps.bin");
+  fs::remove(folder + "/two-steps.gym");
+  fs::remove(folder + "/two-steps.bin");
+  return out;
+}
+
+/// A header of 256 bytes, which the converter skips for its first byte "G".
+Bytes gym_header() {
+  Bytes header(256, 0x20);
+  header[0] = 'G';
+  return header;
+}
+
+/// Every kind of log, by a name that says nothing of its kind.
+struct Log {
+  const char* name;
+  Bytes bytes;
+  Bytes raw;  ///< Its commands alone, as --raw-log writes them.
+};
+
+std::vector<Log> every_kind() {
+  const Bytes tune = tools::example_tune();
+  const Bytes music = testing::random_log(3, 3000);
+  const Bytes vgm = tools::example_tune_vgm();
+  return {
+      {"plain", tune, tune},
+      {"headed", concat({gym_header(), music}), concat({gym_header(), music})},
+      {"gymx", concat({tools::gymx_header(0), music}), music},
+      {"packed", concat({tools::gymx_header(static_cast<uint32_t>(music.size())), tools::zlib_packed(music)}),
+       music},
+      {"gzipped", tools::gzipped(tune), tune},
+      {"vgm", vgm, {}},
+      {"vgz", tools::gzipped(vgm), {}},
+      {"empty", {}, {}},
+      {"short header", hex("47 01 28"), hex("47 01 28")},
+  };
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  testing::TempFolder dir;
+};
+
+TEST_F(BatchTest, EveryKindOfLogAsTheTwoStepsWriteIt) {
+  for (const Log& log : every_kind()) {
+    write_file(dir / (std::string(log.name) + ".log"), log.bytes);
+  }
+  std::vector<std::string> args = {"-j", "3"};
+  for (const Log& log : every_kind()) {
+    args.push_back(std::string(log.name) + ".log");
+  }
+  const testing::Run run = batch(dir.path(), args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "convrt-batch: 9 converted, 0 passed over, 0 failed\n");
+  for (const Log& log : every_kind()) {
+    const Bytes out = read_file(dir / (std::string(log.name) + ".bin"));
+    EXPECT_EQ(out, two_steps(dir.path(), std::string(log.name) + ".log")) << log.name;
+    if (!log.raw.empty() || log.bytes.empty()) {
+      EXPECT_EQ(out, testing::reference_convert(log.raw)) << log.name;
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 18);
+}
+
+TEST_F(BatchTest, AnyFileNameWorks) {
+  const Bytes tune = tools::example_tune();
+  const Bytes expected = testing::reference_convert(tune);
+  const std::vector<std::string> names = {
+      "[01] intro.gym",  "x=1.gym",  "a,b.gym", "it's \"it\"; ok.vgz", "caf\xC3\xA9 \xE6\x9B\xB2.gym",
+      "latin1 \xE9.gym", "-dash.gym"};
+  std::vector<std::string> args = {"--"};
+  for (const std::string& name : names) {
+    write_file(dir / name, name.ends_with(".vgz") ? tools::gzipped(tune) : tune);
+    args.push_back(name);
+  }
+  const testing::Run run = batch(dir.path(), args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& name : names) {
+    EXPECT_EQ(read_file(dir / (name.substr(0, name.size() - 4) + ".bin")), expected) << name;
+  }
+}
+
+TEST_F(BatchTest, MessagesNameTheFileOnOneLineEscaped) {
+  write_file(dir / "bad\x01\n\xE9.gym", concat({tools::gymx_header(100), hex("00 01 02")}));
+  const testing::Run run = batch(dir.path(), {"bad\x01\n\xE9.gym"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("convrt-batch: bad\\x01\\x0A\\xE9.gym: the packed commands "), 0U) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(exists(dir / "bad\x01\n\xE9.bin"));
+}
+
+TEST_F(BatchTest, StandardInputAndOutput) {
+  const Bytes vgz = tools::gzipped(tools::example_tune_vgm());
+  write_file(dir / "song.vgz", vgz);
+  const Bytes expected = two_steps(dir.path(), "song.vgz");
+  const testing::Run out = batch(dir.path(), {"-o", "-", "song.vgz"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(Bytes(out.out.begin(), out.out.end()), expected);
+  const testing::Run both = batch(dir.path(), {"-o", "-", "-"}, std::string(vgz.begin(), vgz.end()));
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(Bytes(both.out.begin(), both.out.end()), expected);
+  EXPECT_FALSE(exists(dir / "song.bin"));
+}
+
+TEST_F(BatchTest, FoldersMirroredUnderTheOutputFolder) {
+  const Bytes tune = tools::example_tune();
+  fs::create_directories(dir / "logs/a/b");
+  fs::create_directories(dir / "elsewhere");
+  write_file(dir / "logs/top.gym", tune);
+  write_file(dir / "logs/a/b/deep.VGZ", tools::gzipped(tools::example_tune_vgm()));
+  write_file(dir / "logs/a/x.GymX", concat({tools::gymx_header(0), tune}));
+  write_file(dir / "logs/a/notes.txt", hex("01 02 03"));
+  write_file(dir / "logs/a/noext", tune);
+  write_file(dir / "elsewhere/linked.gym", tune);
+  fs::create_directory_symlink("../elsewhere", dir / "logs/a/link");
+  const testing::Run run = batch(dir.path(), {"-r", "-d", "out/streams", "logs"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir / "out/streams/top.bin"), testing::reference_convert(tune));
+  EXPECT_EQ(read_file(dir / "out/streams/a/x.bin"), testing::reference_convert(tune));
+  EXPECT_EQ(read_file(dir / "out/streams/a/b/deep.bin"), two_steps(dir.path(), "logs/a/b/deep.VGZ"));
+  std::vector<std::string> made;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
+    if (entry.is_regular_file()) {
+      made.push_back(fs::relative(entry.path(), dir / "out").string());
+    }
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"streams/a/b/deep.bin", "streams/a/x.bin", "streams/top.bin"}));
+  // Without -d each output lands beside its input.
+  const testing::Run beside = batch(dir.path(), {"-r", "logs"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_TRUE(exists(dir / "logs/a/b/deep.bin"));
+  EXPECT_TRUE(exists(dir / "logs/top.bin"));
+  EXPECT_FALSE(exists(dir / "elsewhere/linked.bin"));
+  // Without -r a folder is an error for that FILE alone.
+  const testing::Run folder = batch(dir.path(), {"logs", "logs/top.gym"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find("convrt-batch: logs: is a folder"), std::string::npos) << folder.err;
+  EXPECT_NE(folder.err.find("1 converted, 0 passed over, 1 failed"), std::string::npos) << folder.err;
+}
+
+TEST_F(BatchTest, ABrokenLogAmongGoodOnes) {
+  const Bytes tune = tools::example_tune();
+  Bytes broken = tools::gzipped(tools::example_tune_vgm());
+  broken[broken.size() / 2] ^= 0x55;
+  write_file(dir / "a.gym", tune);
+  write_file(dir / "b.vgz", broken);
+  write_file(dir / "c.vgz", tools::gzipped(tune));
+  write_file(dir / "b.bin", hex("0102030405"));
+  const testing::Run run = batch(dir.path(), {"-j", "2", "a.gym", "b.vgz", "c.vgz"});
+  EXPECT_EQ(run.status, 1);
+  const testing::Run raw =
+      testing::run_program_at(CONVRT_DUMP_BINARY, dir.path(), "", {"--raw-log", "b.vgz", "x"});
+  ASSERT_EQ(raw.err.find("convrt-dump: "), 0U);
+  EXPECT_EQ(run.err,
+            "convrt-batch: " + raw.err.substr(13) + "convrt-batch: 2 converted, 0 passed over, 1 failed\n");
+  EXPECT_EQ(read_file(dir / "b.bin"), hex("0102030405"));
+  EXPECT_EQ(read_file(dir / "a.bin"), testing::reference_convert(tune));
+  EXPECT_EQ(read_file(dir / "c.bin"), testing::reference_convert(tune));
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(BatchTest, AnOutputThatIsItsOwnInputIsRefused) {
+  const Bytes tune = tools::example_tune();
+  write_file(dir / "song.gym", tune);
+  fs::create_symlink("song.gym", dir / "link");
+  for (const std::string out : {"song.gym", "link", "./song.gym", "/proc/self/fd/3"}) {
+    const testing::Run run = testing::run_program_at(
+        CONVRT_BATCH_BINARY, dir.path(), "", {"-o", out, "song.gym"}, [&] { ::open("song.gym", O_RDWR); });
+    EXPECT_EQ(run.status, 1) << out;
+    EXPECT_EQ(run.err, "convrt-batch: song.gym: " + out + ": is the input itself\n");
+    EXPECT_EQ(read_file(dir / "song.gym"), tune) << out;
+  }
+}
+
+TEST_F(BatchTest, ALockedOutputIsLeftAlone) {
+  write_file(dir / "song.gym", tools::example_tune());
+  write_file(dir / "song.bin", hex("0102"));
+  const int held = ::open((dir / "song.bin").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  const testing::Run run = batch(dir.path(), {"song.gym"});
+  ::close(held);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "convrt-batch: song.gym: song.bin: locked by another program\n");
+  EXPECT_EQ(read_file(dir / "song.bin"), hex("0102"));
+}
+
+TEST_F(BatchTest, UsageErrors) {
+  write_file(dir / "a.gym", tools::example_tune());
+  write_file(dir / "a.vgm", tools::example_tune_vgm());
+  fs::create_directories(dir / "one");
+  fs::create_directories(dir / "two");
+  write_file(dir / "one/s.gym", tools::example_tune());
+  write_file(dir / "two/s.vgz", tools::gzipped(tools::example_tune()));
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"a.gym", "a.vgm"},
+      {"-d", "out", "one/s.gym", "two/s.vgz"},
+      {"-r", "-d", "out", "one", "two"},
+      {"a.gym", "./a.gym"},
+      {"-o", "x.bin", "a.gym", "a.vgm"},
+      {"-o", "x.bin", "-r", "a.gym"},
+      {"-o", "x.bin", "-d", "out", "a.gym"},
+      {"-"},
+      {"-j", "0", "a.gym"},
+      {"-j", "x", "a.gym"},
+      {"--loops", "256", "a.vgm"},
+      {"-x", "a.gym"},
+      {"a.gym", "-o"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const testing::Run run = batch(dir.path(), args);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(run.err.find("convrt-batch: "), 0U) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nTry 'convrt-batch --help' for more.\n")) << run.err;
+    EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  }
+  EXPECT_FALSE(exists(dir / "a.bin"));
+  EXPECT_FALSE(exists(dir / "x.bin"));
+  EXPECT_FALSE(exists(dir / "out"));
+}
+
+TEST_F(BatchTest, KeepingExistingOutputsAndLoops) {
+  write_file(dir / "a.gym", tools::example_tune());
+  write_file(dir / "a.bin", hex("01"));
+  write_file(dir / "song.vgm", tools::looping_vgm());
+  const testing::Run kept = batch(dir.path(), {"-n", "-v", "a.gym", "song.vgm"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(read_file(dir / "a.bin"), hex("01"));
+  EXPECT_NE(kept.err.find("convrt-batch: a.gym: passed over: a.bin exists\n"), std::string::npos) << kept.err;
+  EXPECT_NE(kept.err.find("1 converted, 1 passed over, 0 failed"), std::string::npos) << kept.err;
+  const testing::Run quiet = batch(dir.path(), {"-n", "-q", "a.gym"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  const testing::Run looped = batch(dir.path(), {"--loops", "40", "-o", "looped.bin", "song.vgm"});
+  EXPECT_EQ(looped.status, 0) << looped.err;
+  EXPECT_EQ(looped.err, "");
+  EXPECT_EQ(read_file(dir / "looped.bin"), two_steps(dir.path(), "song.vgm", {"--loops", "40"}));
+  EXPECT_NE(read_file(dir / "looped.bin"), read_file(dir / "song.bin"));
+  const Bytes vgm = tools::looping_vgm();
+  const testing::Run piped =
+      batch(dir.path(), {"--loops", "1", "-o", "piped.bin", "-"}, std::string(vgm.begin(), vgm.end()));
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(
+      piped.err,
+      "convrt-batch: standard input: --loops reads the log again from its loop point, which a pipe cannot "
+      "give\n");
+  EXPECT_FALSE(exists(dir / "piped.bin"));
+}
+
+TEST_F(BatchTest, WarningsAndTheVerboseLine) {
+  tools::VgmWriter writer;
+  writer.write(0, 0x28, 0xF0);
+  writer.write(1, 0xA6, 0x22);  // channel 6
+  writer.write(1, 0x3E, 0x01);  // channel 6
+  writer.write(0, 0x28, 0x06);  // channel 6's key
+  writer.write(0, 0x2B, 0x80);
+  writer.write(0, 0x2A, 0x10);
+  writer.write(0, 0x2A, 0x11);
+  writer.wait(735 * 60);
+  writer.commands().insert(writer.commands().end(),
+                           {0x50, 0x9F, 0x50, 0xBF, 0xA2, 0x30, 0x05});  // PSG twice; a second chip
+  writer.end();
+  write_file(dir / "s.vgm", writer.bytes());
+  const testing::Run loud = batch(dir.path(), {"-v", "s.vgm"});
+  EXPECT_EQ(loud.status, 0) << loud.err;
+  const testing::Run raw =
+      testing::run_program_at(CONVRT_DUMP_BINARY, dir.path(), "", {"--raw-log", "s.vgm", "x"});
+  ASSERT_NE(raw.err, "");
+  std::string warnings;
+  for (size_t at = 0; at < raw.err.size();) {
+    const size_t end = raw.err.find('\n', at) + 1;
+    warnings += "convrt-batch: " + raw.err.substr(at + 13, end - at - 13);
+    at = end;
+  }
+  // The frames and duration as the inspector's summary counts them.
+  const testing::Run summary =
+      testing::run_program_at(CONVRT_DUMP_BINARY, dir.path(), "", {"--summary", "s.bin"});
+  const size_t frames_at = summary.out.find("frames   ");
+  ASSERT_NE(frames_at, std::string::npos) << summary.out;
+  const std::string frames =
+      summary.out.substr(frames_at + 9, summary.out.find(' ', frames_at + 9) - frames_at - 9);
+  const size_t open = summary.out.find('(', frames_at);
+  const std::string duration = summary.out.substr(open + 1, summary.out.find(' ', open) - open - 1);
+  const std::string verbose = "convrt-batch: s.vgm: " + frames + " frames (" + duration + "), " +
+                              std::to_string(writer.bytes().size()) + " bytes in, " +
+                              std::to_string(read_file(dir / "s.bin").size()) +
+                              " bytes out; left out: 3 channel-6 writes, 2 DAC samples, 1 DAC switch writes, "
+                              "2 PSG writes, 1 write to a "
+                              "second YM2612 or PSG\n";
+  EXPECT_EQ(loud.err, warnings + verbose);
+  const testing::Run quiet = batch(dir.path(), {"-q", "s.vgm"});
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(BatchTest, OneJobOrEightWriteTheSameBytesAndMessages) {
+  fs::create_directories(dir / "logs/sub");
+  for (uint32_t i = 0; i < 24; ++i) {
+    const Bytes log = testing::random_log(100 + i, 200 + 50 * static_cast<int>(i));
+    const std::string name = "logs/" + std::string(i % 3 == 0 ? "sub/" : "") + "log" + std::to_string(i);
+    write_file(dir / (name + (i % 2 == 0 ? ".gym" : ".vgz")), i % 2 == 0 ? log : tools::gzipped(log));
+  }
+  write_file(dir / "logs/sub/broken.vgz", hex("1F 8B 08 00 01 02"));
+  write_file(dir / "logs/warned.vgm", tools::looping_vgm());
+  const testing::Run one = batch(dir.path(), {"-j", "1", "-r", "-d", "one", "logs"});
+  const testing::Run eight = batch(dir.path(), {"-j", "8", "-r", "-d", "eight", "logs"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(eight.status, 1);
+  EXPECT_EQ(one.err, eight.err);
+  EXPECT_NE(one.err.find("25 converted, 0 passed over, 1 failed"), std::string::npos) << one.err;
+  size_t compared = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "one")) {
+    if (entry.is_regular_file()) {
+      const fs::path relative = fs::relative(entry.path(), dir / "one");
+      EXPECT_EQ(read_file(entry.path()), read_file(dir / "eight" / relative)) << relative;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 25U);
+}
+
+/// A FIFO whose writer this test holds open, so that a reader stalls on it
+/// until the test writes and closes it.
+class StallingFifo {
+ public:
+  explicit StallingFifo(const std::string& path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  ~StallingFifo() { release({}); }
+  StallingFifo(const StallingFifo&) = delete;
+  StallingFifo& operator=(const StallingFifo&) = delete;
+  void release(const Bytes& bytes) {
+    if (fd_ >= 0) {
+      EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+/// Whether a result is being made in `folder`: its temporary file is there.
+bool making_result(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".partial-") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// Whether every thread of process `pid` sleeps, as one blocked on a read
+/// does: then no thread is between making a file and noting it.
+bool all_asleep(int pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code fault;
+  for (const auto& task : fs::directory_iterator(tasks, fault)) {
+    const Bytes stat = read_file(task.path() / "stat");
+    const std::string text(stat.begin(), stat.end());
+    const size_t state = text.rfind(')') + 2;
+    if (state >= text.size() || text[state] != 'S') {
+      return false;
+    }
+  }
+  return !fault;
+}
+
+/// Waits until `state` holds while process `pid` runs; false, with the
+/// test failed, if the process ends first.
+bool wait_while_running(int pid, const std::function<bool()>& state) {
+  while (!state()) {
+    const Bytes stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text(stat.begin(), stat.end());
+    const size_t at = text.rfind(')');
+    if (at == std::string::npos || at + 2 >= text.size() || text[at + 2] == 'Z') {
+      ADD_FAILURE() << "process " << pid << " ended before the state waited for";
+      return false;
+    }
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST_F(BatchTest, ASignalRemovesUnfinishedOutputs) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    write_file(dir / "first.gym", tools::example_tune());
+    write_file(dir / "stalled.bin", hex("01 02"));
+    StallingFifo fifo(dir / "stalled.gym");
+    const testing::Run run =
+        batch(dir.path(), {"-j", "1", "first.gym", "stalled.gym", "later.gym"}, "", [&](int pid) {
+          wait_while_running(
+              pid, [&] { return exists(dir / "first.bin") && making_result(dir.path()) && all_asleep(pid); });
+          ::kill(pid, number);
+        });
+    EXPECT_EQ(run.status, 128 + number);
+    EXPECT_FALSE(making_result(dir.path()));
+    EXPECT_EQ(read_file(dir / "stalled.bin"), hex("01 02"));
+    EXPECT_FALSE(exists(dir / "later.bin"));
+    fs::remove(dir / "stalled.gym");
+    fs::remove(dir / "first.bin");
+  }
+}
+
+/// Whether another process holds a write lock on `path`, asked without
+/// taking one (a lock taken to ask would make that process fail to lock).
+bool locked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+// The dialogue and a batch never write one file: each refuses the output
+// the other is writing.
+TEST_F(BatchTest, TheDialogueAndABatchNeverWriteOneFile) {
+  const Bytes tune = tools::example_tune();
+  write_file(dir / "song.gym", tune);
+  {
+    StallingFifo fifo(dir / "live.gym");
+    testing::Run refused;
+    const testing::Run dialogue =
+        testing::run_program(dir.path(), "live.gym\nsong.bin\n", {}, {}, [&](int pid) {
+          wait_while_running(pid, [&] { return locked(dir / "song.bin"); });
+          refused = batch(dir.path(), {"song.gym"});
+          fifo.release(tune);
+        });
+    EXPECT_EQ(dialogue.status, 0) << dialogue.out;
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "convrt-batch: song.gym: song.bin: locked by another program\n");
+    EXPECT_EQ(read_file(dir / "song.bin"), testing::reference_convert(tune));
+  }
+  write_file(dir / "old.bin", hex("01 02"));
+  StallingFifo fifo(dir / "live2.gym");
+  testing::Run dialogue;
+  const testing::Run batched = batch(dir.path(), {"-o", "old.bin", "live2.gym"}, "", [&](int pid) {
+    wait_while_running(pid, [&] { return making_result(dir.path()) && all_asleep(pid); });
+    dialogue = testing::run_program(dir.path(), "song.gym\nold.bin\n");
+    fifo.release(tune);
+  });
+  EXPECT_NE(dialogue.out.find("Permission denied in module CONVRT"), std::string::npos) << dialogue.out;
+  EXPECT_EQ(batched.status, 0) << batched.err;
+  EXPECT_EQ(read_file(dir / "old.bin"), testing::reference_convert(tune));
+}
+
+/// convrt-batch with its standard error on a new pseudo-terminal (and its
+/// standard output on /dev/null).
+class TerminalRun {
+ public:
+  TerminalRun(const std::string& folder, const std::vector<std::string>& args) {
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (::chdir(folder.c_str()) != 0 || null < 0 || ::dup2(null, 1) < 0) {
+        ::_exit(125);
+      }
+      std::vector<char*> argv = {const_cast<char*>(CONVRT_BATCH_BINARY)};
+      for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      }
+      argv.push_back(nullptr);
+      ::execv(CONVRT_BATCH_BINARY, argv.data());
+      ::_exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(master_);
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  /// Reads the terminal until `text` has appeared; false at its end.
+  bool wait_for(const std::string& text) {
+    while (screen.find(text) == std::string::npos) {
+      if (!read_some()) {
+        return false;
+      }
+    }
+    return true;
+  }
+  /// Reads the terminal to its end and returns the exit status.
+  int finish() {
+    while (read_some()) {
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string screen;
+
+ private:
+  bool read_some() {
+    // A guard against a hang, not a wait: the states above come much sooner.
+    constexpr int kGiveUpMs = 60000;
+    struct pollfd ready {
+      master_, POLLIN, 0
+    };
+    if (::poll(&ready, 1, kGiveUpMs) <= 0) {
+      return false;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) {
+      return false;  // EIO once the program and its terminal are gone
+    }
+    screen.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+// Two batches stall on a FIFO each, one writing its messages to a pipe, one
+// to a terminal. Once the terminal shows the progress line, the piped batch
+// has run at least as long (it stalled first) and must not have written one.
+TEST_F(BatchTest, TheProgressLineOnlyOnATerminal) {
+  const Bytes tune = tools::example_tune();
+  write_file(dir / "good.gym", tune);
+  StallingFifo piped_fifo(dir / "piped.gym");
+  StallingFifo shown_fifo(dir / "shown.gym");
+  std::string screen;
+  int shown_status = -1;
+  const testing::Run piped =
+      batch(dir.path(), {"-j", "1", "-d", "piped", "good.gym", "piped.gym"}, "", [&](int pid) {
+        wait_while_running(pid, [&] {
+          return exists(dir / "piped/good.bin") && making_result(dir / "piped") && all_asleep(pid);
+        });
+        TerminalRun shown(dir.path(), {"-j", "1", "-d", "shown", "good.gym", "shown.gym"});
+        EXPECT_TRUE(shown.wait_for("convrt-batch: 1 of 2 done: shown.gym")) << shown.screen;
+        shown_fifo.release(tune);
+        piped_fifo.release(tune);
+        shown_status = shown.finish();
+        screen = shown.screen;
+      });
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "convrt-batch: 2 converted, 0 passed over, 0 failed\n");
+  EXPECT_EQ(shown_status, 0) << screen;
+  EXPECT_TRUE(screen.starts_with("\r\x1B[Kconvrt-batch: 1 of 2 done: shown.gym")) << screen;
+  EXPECT_TRUE(screen.ends_with("\r\x1B[Kconvrt-batch: 2 converted, 0 passed over, 0 failed\r\n")) << screen;
+  EXPECT_EQ(read_file(dir / "shown/shown.bin"), testing::reference_convert(tune));
+  EXPECT_EQ(read_file(dir / "piped/piped.bin"), testing::reference_convert(tune));
+}
+
+}  // namespace
+}  // namespace convrt
