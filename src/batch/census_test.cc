@@ -11,7 +11,7 @@ namespace {
 using testing::concat;
 using testing::hex;
 
-TEST(Census, CountsWhatTheStreamLeavesOutAndPassesEveryByteOn) {
+TEST(Census, CountsWhatTheStreamLeavesOut) {
   std::vector<uint8_t> header(256, 3);  // PSG writes, were it not a header
   header[0] = 'G';
   const struct {
@@ -34,10 +34,12 @@ TEST(Census, CountsWhatTheStreamLeavesOutAndPassesEveryByteOn) {
   for (const auto& c : cases) {
     for (const size_t piece : {size_t{1}, size_t{2}, c.log.size()}) {
       MemorySink passed;
-      Census census(passed);
+      Census census;
+      format::GymCommandTee commands(passed, census);
       for (size_t at = 0; at < c.log.size(); at += piece) {
-        census.write(c.log.data() + at, std::min(piece, c.log.size() - at));
+        commands.write(c.log.data() + at, std::min(piece, c.log.size() - at));
       }
+      commands.finish();
       EXPECT_EQ(passed.bytes, c.log) << c.name;
       const LeftOut& got = census.left_out();
       EXPECT_EQ(got.channel6, c.counts.channel6) << c.name << ", by " << piece;

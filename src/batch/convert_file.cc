@@ -130,12 +130,17 @@ Converted convert(const Job& job, const Settings& settings) {
   files::ResultFile result(job.output, input.identity());
   WatchedOutput output(result, settings.verbose);
   convert::ConversionSink conversion(output);
-  Census census(conversion);
   Converted done;
-  base::ByteSink& commands = settings.verbose ? static_cast<base::ByteSink&>(census) : conversion;
-  done.warnings = logs::write_raw_log(input, commands, read_options(job, settings));
+  if (settings.verbose) {
+    Census census;
+    format::GymCommandTee commands(conversion, census);
+    done.warnings = logs::write_raw_log(input, commands, read_options(job, settings));
+    commands.finish();
+    done.left_out = census.left_out();
+  } else {
+    done.warnings = logs::write_raw_log(input, conversion, read_options(job, settings));
+  }
   conversion.finish();
-  done.left_out = census.left_out();
   done.bytes_in = input.count();
   done.bytes_out = output.count();
   done.frames = output.frames();

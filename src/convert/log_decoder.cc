@@ -301,13 +301,6 @@ constexpr size_t kLongestCommand = 3;
 
 }  // namespace
 
-LogDecoder::Feed::Feed(ConverterState& state, base::ByteWriter& output)
-    : decoder_(std::make_unique<Decoder>(state, output)) {}
-
-LogDecoder::Feed::~Feed() = default;
-
-void LogDecoder::Feed::take(const format::GymCommand& command) { decoder_->take(command); }
-
 void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output) {
   Decoder decoder(state, output);
   format::GymCommandReader commands(input);

@@ -21,21 +21,6 @@ struct LogDecoder {
   /// the implicit final one included.
   static void decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output);
 
-  /// The same decoding for a reader that hands over one command at a time
-  /// as it makes them.
-  class Feed {
-   public:
-    Feed(ConverterState& state, base::ByteWriter& output);
-    ~Feed();
-    Feed(const Feed&) = delete;
-    Feed& operator=(const Feed&) = delete;
-    /// Takes one command as `format::GymCommandReader` reads it.
-    void take(const format::GymCommand& command);
-
-   private:
-    std::unique_ptr<Decoder> decoder_;
-  };
-
   /// The same decoding for a log handed over as bytes, in pieces of any size
   /// as they come (a log being made, such as a VGM's commands): decoded a
   /// block at a time where it lies, the header and end rules included.

@@ -1,52 +1,46 @@
 #include "dump/converted_log.h"
 
-#include "base/byte_reader.h"
-#include "convert/command_conversion.h"
-#include "format/gym_command_reader.h"
+#include "convert/conversion.h"
 #include "logs/opened_log.h"
+#include "logs/raw_log.h"
 
 namespace convrt::dump {
 
 namespace {
 
-/// Each command to the conversion and to the visitor, frame ends counted.
-class CommandFork : public logs::vgm::GymCommandSink {
+/// Counts the frame ends, and shows each command to the caller's visitor.
+class FrameEndCounter : public format::GymCommandVisitor {
  public:
-  CommandFork(convert::CommandConversion& conversion, CommandVisitor* visitor, uint64_t& frame_ends)
-      : conversion_(conversion), visitor_(visitor), frame_ends_(frame_ends) {}
-
-  void take(const format::GymCommand& command) {
-    conversion_.take(command);
-    if (visitor_ != nullptr) {
-      visitor_->command(command);
-    }
+  FrameEndCounter(format::GymCommandVisitor* next, uint64_t& frame_ends)
+      : next_(next), frame_ends_(frame_ends) {}
+  void command(const format::GymCommand& command) override {
     frame_ends_ += command.code == format::kFrameEnd ? 1 : 0;
-  }
-
-  void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
-    take(format::command_of(bytes, size));
+    if (next_ != nullptr) {
+      next_->command(command);
+    }
   }
 
  private:
-  convert::CommandConversion& conversion_;
-  CommandVisitor* visitor_;
+  format::GymCommandVisitor* next_;
   uint64_t& frame_ends_;
 };
 
 }  // namespace
 
 ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& options,
-                               base::ByteSink& stream, CommandVisitor* commands) {
+                               base::ByteSink& stream, format::GymCommandVisitor* commands) {
   ConvertedLog result;
   logs::OpenedLog opened(log, options);
-  convert::CommandConversion conversion(stream);
-  CommandFork fork(conversion, commands, result.frame_ends);
+  // The converter reads exactly what --raw-log writes, as it would read the
+  // file --raw-log makes; the visitor sees the commands as it reads them.
+  convert::ConversionSink conversion(stream);
+  FrameEndCounter counter(commands, result.frame_ends);
+  format::GymCommandTee tee(conversion, counter);
+  result.warnings = logs::write_raw_log(opened, tee);
+  tee.finish();
+  conversion.finish();
   if (logs::vgm::VgmReader* reader = opened.vgm()) {
     result.kind = "VGM log";
-    result.warnings = reader->convert(fork);
-    // The commands a VGM becomes are whole, and their first is no header
-    // mark: read as a raw log, they end with the implicit frame end.
-    fork.take(format::kImplicitFrameEndCommand);
     if (const auto& tags = reader->tags()) {
       result.tags = {tags->texts[0], tags->texts[2], tags->texts[6]};
     }
@@ -55,17 +49,10 @@ ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& o
     if (const logs::GymxHeader* header = opened.gymx()) {
       result.tags = {header->song, header->game};
     }
-    base::ByteReader input(*opened.gym_commands());
-    format::GymCommandReader commands_read(input);
-    format::GymCommand command;
-    while (commands_read.next(command)) {
-      fork.take(command);
-    }
   }
   if (opened.inflated()) {
     result.kind += ", gzipped";
   }
-  conversion.flush();
   return result;
 }
 

@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "base/byte_source.h"
-#include "format/gym_command.h"
+#include "format/gym_command_tee.h"
 #include "logs/read_options.h"
 
 namespace convrt::dump {
-
-/// Where a log's GYM commands go as it is read, each once, in order.
-class CommandVisitor {
- public:
-  virtual ~CommandVisitor() = default;
-  virtual void command(const format::GymCommand& command) = 0;
-};
 
 /// What reading a log told besides its stream.
 struct ConvertedLog {
@@ -31,7 +24,7 @@ struct ConvertedLog {
 /// `--raw-log` writes), and `commands`, if given, each command as the
 /// converter reads it. A fault of the log's data is thrown.
 ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& options,
-                               base::ByteSink& stream, CommandVisitor* commands);
+                               base::ByteSink& stream, format::GymCommandVisitor* commands);
 
 }  // namespace convrt::dump
 

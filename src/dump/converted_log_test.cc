@@ -12,7 +12,7 @@
 namespace convrt::dump {
 namespace {
 
-struct Commands : CommandVisitor {
+struct Commands : format::GymCommandVisitor {
   uint64_t count = 0;
   uint64_t frame_ends = 0;
   void command(const format::GymCommand& command) override {

@@ -18,7 +18,7 @@ namespace convrt::dump {
 /// stream leaves out plays, frame by frame: channel 6 keyed on as FM (the
 /// DAC off), samples written with the DAC on, a PSG tone or the noise at a
 /// volume above silence.
-class LaneTracker : public CommandVisitor {
+class LaneTracker : public format::GymCommandVisitor {
  public:
   explicit LaneTracker(StreamPicture& picture) : picture_(picture) {}
   void command(const format::GymCommand& command) override;

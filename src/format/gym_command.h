@@ -53,6 +53,7 @@ struct GymCommand {
   uint8_t reg = 0;    ///< The register of a write.
   uint8_t value = 0;  ///< The value of a write or a PSG write.
   End end = kWhole;
+  friend bool operator==(const GymCommand&, const GymCommand&) = default;
 };
 
 /// The frame end every log ends with, read past its last whole command.

@@ -92,6 +92,10 @@ class GymWriter : public vgm::GymCommandSink {
 std::vector<std::string> write_raw_log(base::ByteSource& log, base::ByteSink& out,
                                        const ReadOptions& options) {
   OpenedLog opened(log, options);
+  return write_raw_log(opened, out);
+}
+
+std::vector<std::string> write_raw_log(OpenedLog& opened, base::ByteSink& out) {
   if (vgm::VgmReader* reader = opened.vgm()) {
     GymWriter writer(out);
     std::vector<std::string> warnings = reader->convert(writer);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "logs/opened_log.h"
 #include "logs/read_options.h"
 
 namespace convrt::logs {
@@ -15,6 +16,10 @@ namespace convrt::logs {
 /// blocks. Returns the warnings of a VGM, each once with its count.
 std::vector<std::string> write_raw_log(base::ByteSource& log, base::ByteSink& out,
                                        const ReadOptions& options = {});
+
+/// The same for a log already opened, for callers that want to know more of
+/// it (its kind, its tags) than its commands.
+std::vector<std::string> write_raw_log(OpenedLog& opened, base::ByteSink& out);
 
 }  // namespace convrt::logs
 
