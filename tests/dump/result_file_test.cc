@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <termios.h>
@@ -446,10 +447,12 @@ TEST_F(ResultFileTest, ASignalRemovesTheTemporaryFileAndEndsTheProgram) {
       const int fd = open(fifo.c_str(), O_WRONLY);
       ASSERT_GE(fd, 0);
       ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
-      while (no_leftovers(dir.path())) {  // until the result is being made
-        sched_yield();
-      }
+      // The result begun, and the inspector asleep waiting for more of the log.
+      EXPECT_TRUE(testing::eventually([&] {
+        return !no_leftovers(dir.path()) && testing::blocked_in(pid, {SYS_read, SYS_poll});
+      }));
       kill(pid, signal_number);
+      EXPECT_TRUE(testing::eventually([&] { return testing::ended(pid); }));  // before the end of the log
       close(fd);
     });
     EXPECT_EQ(run.status, 128 + signal_number);
