@@ -38,21 +38,21 @@ bool valid_operand(const convrt::format::StreamItem& item) {
   using convrt::format::EventKind;
   const int op = item.operand;
   switch (item.code.kind) {
-    case format::EventKind::kPeriod:
+    case EventKind::kPeriod:
       return item.value == 0 || (item.value >= 26 && item.value <= 1016);
-    case format::EventKind::kLevel:
+    case EventKind::kLevel:
       return op <= 31;
-    case format::EventKind::kAttack:
+    case EventKind::kAttack:
       return op <= 16;
-    case format::EventKind::kDecay1:
+    case EventKind::kDecay1:
       return op <= 240;
-    case format::EventKind::kDecay2:
+    case EventKind::kDecay2:
       return op <= 242;
-    case format::EventKind::kSustain:
+    case EventKind::kSustain:
       return op >= 2 && op <= 32;
-    case format::EventKind::kRelease:
+    case EventKind::kRelease:
       return op >= 8 && op <= 248 && op % 8 == 0;
-    case format::EventKind::kKey:
+    case EventKind::kKey:
       return true;
   }
   return false;
