@@ -11,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/convert_log.h"
@@ -77,13 +76,15 @@ class Terminal {
   /// cannot end on its own, and what is typed reaches it in raw mode.
   bool wait_until_waiting_for_a_key() {
     return wait_until([&] {
-      if (pid_ <= 0) {
-        return false;
-      }
-      const std::vector<int> converters =
-          through_shell_ ? testing::children_named(pid_, "convrt") : std::vector<int>{pid_};
-      return converters.size() == 1 && testing::blocked_in(converters[0], {SYS_poll, SYS_ppoll, SYS_read});
-    });
+             if (ended()) {
+               return true;  // and never waits
+             }
+             const std::vector<int> converters =
+                 through_shell_ ? testing::children_named(pid_, "convrt") : std::vector<int>{pid_};
+             return converters.size() == 1 &&
+                    testing::blocked_in(converters[0], {SYS_poll, SYS_ppoll, SYS_read});
+           }) &&
+           pid_ > 0;
   }
   /// Waits until `prompt` is shown and the converter waits for the answer.
   bool wait_for_prompt(const std::string& prompt) {
@@ -93,15 +94,14 @@ class Terminal {
   /// discards what was typed before it asked for a key, so one press may be
   /// lost.
   bool press_until(const std::string& key, const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + testing::kPatience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > give_up) {
-        return false;
+    return testing::eventually([&] {
+      if (done()) {
+        return true;
       }
       (void)!write(master_, key.data(), key.size());  // fails once the terminal has closed
       read_some(100);
-    }
-    return true;
+      return false;
+    });
   }
   /// Types `key` until the program ends; its exit status.
   int press_until_ended(const std::string& key) {
@@ -137,16 +137,10 @@ class Terminal {
 
   /// Reads the screen while it waits for `state`.
   bool wait_until(const std::function<bool()>& state) {
-    const auto give_up = std::chrono::steady_clock::now() + testing::kPatience;
-    while (!state()) {
-      if (std::chrono::steady_clock::now() > give_up) {
-        return false;
-      }
-      if (!read_some(10)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // when the terminal has closed
-      }
-    }
-    return true;
+    return testing::eventually([&] {
+      read_some(10);
+      return state();
+    });
   }
   bool ended() {
     int status = 0;
