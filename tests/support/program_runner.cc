@@ -177,10 +177,30 @@ bool eventually(const std::function<bool()>& state) {
   return true;
 }
 
+namespace {
+/// A file of /proc/PID/, read with read(2): once the process has gone, a
+/// read fails, which the file streams would throw as an exception. Empty
+/// then.
+std::string process_file(const std::string& pid, const char* name) {
+  std::string text;
+  const int fd = open(("/proc/" + pid + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return text;
+  }
+  char buffer[1024];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return n < 0 ? std::string() : text;
+}
+}  // namespace
+
 bool blocked_in(int pid, std::initializer_list<long> calls) {
   // "running" while it runs; else the number of the call it sleeps in, or -1
   // outside any call.
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::istringstream in(process_file(std::to_string(pid), "syscall"));
   long call = -1;
   return static_cast<bool>(in >> call) && std::find(calls.begin(), calls.end(), call) != calls.end();
 }
@@ -195,8 +215,7 @@ struct ProcessStat {
 };
 
 ProcessStat process_stat(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string line = process_file(pid, "stat");
   // The name stands in parentheses and may hold any character, ')' too.
   const size_t open = line.find('(');
   const size_t close = line.rfind(')');
