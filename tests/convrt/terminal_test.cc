@@ -8,14 +8,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/convert_log.h"
 #include "support/fixtures.h"
 #include "support/program_runner.h"
+#include "support/screen.h"
 
 namespace convrt {
 namespace {
@@ -67,6 +70,14 @@ class Terminal {
   void type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
+  /// Reads the screen until one of its rows shows `text` (without the
+  /// blanks at its end).
+  bool wait_for_row(const std::string& text) {
+    return wait_until([&] {
+      const std::vector<std::string> rows = view.rows();
+      return std::find(rows.begin(), rows.end(), text) != rows.end();
+    });
+  }
   /// Reads the screen's bytes until `text` has appeared.
   bool wait_for(const std::string& text) {
     return wait_until([&] { return shows(text); });
@@ -82,7 +93,8 @@ class Terminal {
              const std::vector<int> converters =
                  through_shell_ ? testing::children_named(pid_, "convrt") : std::vector<int>{pid_};
              return converters.size() == 1 &&
-                    testing::blocked_in(converters[0], {SYS_poll, SYS_ppoll, SYS_read});
+                    testing::blocked_in(converters[0],
+                                        {SYS_poll, SYS_ppoll, SYS_select, SYS_pselect6, SYS_read});
            }) &&
            pid_ > 0;
   }
@@ -120,7 +132,8 @@ class Terminal {
     return status_;
   }
 
-  std::string screen;
+  std::string screen;            ///< Every byte the terminal got.
+  testing::Screen view{24, 80};  ///< What it shows.
 
  private:
   bool read_some(int ms) {
@@ -132,6 +145,7 @@ class Terminal {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;
     screen.append(buffer, static_cast<size_t>(n));
+    view.feed(std::string_view(buffer, static_cast<size_t>(n)));
     return true;
   }
 
@@ -173,8 +187,10 @@ class TerminalTest : public ::testing::Test {
 TEST_F(TerminalTest, EditingKeysShapeTheNames) {
   Terminal terminal(dir.path());
   ASSERT_TRUE(terminal.wait_for_prompt("infile ? "));
-  terminal.type("junk\x1b");                          // Esc alone erases the line
-  ASSERT_TRUE(terminal.wait_for("\r\x1b[9C\x1b[J"));  // the answer drawn empty after the prompt
+  terminal.type("junk");
+  ASSERT_TRUE(terminal.wait_for_row("infile ? junk"));
+  terminal.type("\x1b");  // Esc alone erases the line
+  ASSERT_TRUE(terminal.wait_for_row("infile ?"));
   terminal.type(std::string("XXin.gxmm\x7f") + kHome + kDelete + kDelete + kEnd + kLeft + kLeft + kDelete +
                 "y" + kRight + kRight + "\r");
   ASSERT_TRUE(terminal.wait_for_prompt("outfile ? "));
@@ -230,7 +246,7 @@ TEST_F(TerminalTest, TerminateAtAPromptRestoresTheTerminal) {
   Terminal terminal(dir.path());
   ASSERT_TRUE(terminal.wait_for_prompt("infile ? "));
   terminal.type("in.g");
-  ASSERT_TRUE(terminal.wait_for("\r\x1b[9Cin.g"));  // drawn by the editor
+  ASSERT_TRUE(terminal.wait_for_row("infile ? in.g"));  // drawn by the editor
   ASSERT_TRUE(terminal.wait_until_waiting_for_a_key());
   EXPECT_EQ(terminal.local_flags() & ICANON, 0U);  // raw while the answer is edited
   kill(terminal.pid(), SIGTERM);

@@ -50,15 +50,6 @@ bool no_leftovers(const std::string& folder) {
   return true;
 }
 
-/// The state letter of a process in /proc: R, S, T (stopped), Z (ended)...
-char process_state(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 'Z';
-}
-
 constexpr uid_t kNobody = 65534;
 
 /// Runs as nobody from here on, with no supplementary group, as `setpriv
@@ -409,14 +400,13 @@ TEST_F(ResultFileTest, ASignalDuringAnInPlaceRewriteWaitsForItsEnd) {
           return static_cast<size_t>(info.st_size);
         };
         while (size() == kSize && byte_at(0) == kOld) {
-          if (process_state(pid) == 'Z') {
+          if (testing::ended(pid)) {
             return;
           }
         }
         kill(pid, SIGSTOP);
-        while (process_state(pid) != 'T' && process_state(pid) != 'Z') {
-          sched_yield();
-        }
+        EXPECT_TRUE(
+            testing::eventually([&] { return testing::process_state(pid) == 'T' || testing::ended(pid); }));
         caught_halfway = size() != kSize || byte_at(kSize - 1) == kOld;
         if (caught_halfway) {
           kill(pid, signal_number);
@@ -469,9 +459,7 @@ TEST_F(ResultFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
       [&](int pid) {
         const int fd = open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        while (no_leftovers(dir.path())) {
-          sched_yield();
-        }
+        EXPECT_TRUE(testing::eventually([&] { return !no_leftovers(dir.path()); }));  // past its set-up
         kill(pid, SIGHUP);
         ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
         close(fd);

@@ -230,8 +230,10 @@ ProcessStat process_stat(const std::string& pid) {
 }
 }  // namespace
 
+char process_state(int pid) { return process_stat(std::to_string(pid)).state; }
+
 bool ended(int pid) {
-  const char state = process_stat(std::to_string(pid)).state;
+  const char state = process_state(pid);
   return state == 0 || state == 'Z' || state == 'X';
 }
 

@@ -62,6 +62,10 @@ bool eventually(const std::function<bool()>& state);
 /// between its last look at the signal flag and the call.
 bool blocked_in(int pid, std::initializer_list<long> calls);
 
+/// The state letter of process `pid` in /proc/PID/stat: R, S, T (stopped),
+/// Z (ended, not yet waited for)...; 0 once it is gone.
+char process_state(int pid);
+
 /// Has process `pid` ended: a zombie not yet waited for, or gone?
 bool ended(int pid);
 
