@@ -45,7 +45,7 @@ for run in $(seq 1 "$runs"); do
     echo "run $run: passed"
   else
     echo "run $run: FAILED ($log):"
-    sed -n 's/^ *[0-9]*[/][0-9]* Test *#[0-9]*: \([^ ]*\) .*\(Failed\|Timeout\|Exception\).*/  \1 \2/p' "$log"
+    sed -n '/The following tests FAILED:/,$s/^\t *[0-9]* - /  /p' "$log"
   fi
 done
 echo "stress_suite: $passed of $runs runs passed on cores $CORES beside two busy processes" \
