@@ -20,7 +20,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "support/convert_log.h"
 #include "support/fixtures.h"
