@@ -32,22 +32,23 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target convrt-batch
 	bash bench/batch.sh $(BUILD)
 
-# Builds the fuzz targets with clang and runs each from the seeds: the
-# converter for FUZZ_SECONDS, the inspector for DUMP_FUZZ_SECONDS.
+# Builds the fuzz targets with clang and runs each for FUZZ_SECONDS from the
+# seeds, with its dictionary; what a run finds new stays in FUZZ_BUILD/corpus.
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 60
-DUMP_FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS := convert_fuzzer dump_fuzzer
+FUZZ_FLAGS_dump_fuzzer := -max_len=1048576
+define fuzz_run
+	mkdir -p $(FUZZ_BUILD)/corpus/$(1)
+	$(FUZZ_BUILD)/$(1) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -dict=fuzz/$(1).dict \
+	  $(FUZZ_FLAGS_$(1)) $(FUZZ_BUILD)/corpus/$(1) fuzz/seeds
+
+endef
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCONVRT_FUZZ=ON -DCONVRT_TESTS=OFF -DCONVRT_SANITIZE=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target convert_fuzzer dump_fuzzer
-	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/dump-corpus
-	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/dump-corpus
-	cp fuzz/seeds/* $(FUZZ_BUILD)/corpus/ && cp fuzz/seeds/* $(FUZZ_BUILD)/dump-corpus/
-	$(FUZZ_BUILD)/convert_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	  $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/dump_fuzzer -max_total_time=$(DUMP_FUZZ_SECONDS) -max_len=1048576 -print_final_stats=1 \
-	  $(FUZZ_BUILD)/dump-corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	$(foreach target,$(FUZZ_TARGETS),$(call fuzz_run,$(target)))
 
 PREFIX ?= /usr/local
 install: build

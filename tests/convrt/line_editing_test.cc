@@ -126,10 +126,10 @@ class Session {
   Screen screen;
 
  private:
-  /// Feeds the screen until `done`, the output's end, or ten seconds; is it
+  /// Feeds the screen until `done`, the output's end, or `kPatience`; is it
   /// done?
   bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (!done()) {
       if (ended_ || std::chrono::steady_clock::now() > deadline) return false;
       struct pollfd ready {

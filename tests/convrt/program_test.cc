@@ -2,8 +2,10 @@
 // on real files and real error conditions.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,9 +214,12 @@ TEST_F(ProgramTest, SignalsDuringTheConversionKeepAnExactPrefix) {
       const int fd = open(fifo.c_str(), O_WRONLY);
       ASSERT_GE(fd, 0);
       ASSERT_EQ(write(fd, written.data(), written.size()), static_cast<ssize_t>(written.size()));
-      usleep(300 * 1000);
+      // Every frame handled, and the converter asleep waiting for more.
+      EXPECT_TRUE(testing::eventually([&] {
+        return read_file(dir / "out.bin").size() == expected.size() && testing::blocked_in(pid, {SYS_read});
+      }));
       kill(pid, signal_number);
-      usleep(300 * 1000);
+      EXPECT_TRUE(testing::eventually([&] { return testing::ended(pid); }));  // before the end of the log
       close(fd);
     });
     EXPECT_EQ(run.status, 128 + signal_number);  // died by the signal, after its report
@@ -233,7 +238,11 @@ TEST_F(ProgramTest, ShortReadsFromAFifoAndAStreamOutput) {
     for (size_t at = 0; at < log.size(); at += 333) {
       const size_t n = std::min<size_t>(333, log.size() - at);
       ASSERT_EQ(write(fd, log.data() + at, n), static_cast<ssize_t>(n));
-      usleep(2000);
+      // The converter takes each part before the next comes: a short read.
+      ASSERT_TRUE(testing::eventually([&] {
+        int queued = 0;
+        return ioctl(fd, FIONREAD, &queued) == 0 && queued == 0;
+      }));
     }
     close(fd);
   });
@@ -254,7 +263,7 @@ TEST_F(ProgramTest, LongConversionInterruptedKeepsAnExactPrefix) {
     const size_t half = log.size() / 2;
     ASSERT_EQ(write(fd, log.data(), half), static_cast<ssize_t>(half));
     kill(pid, SIGTERM);
-    usleep(300 * 1000);
+    EXPECT_TRUE(testing::eventually([&] { return testing::ended(pid); }));  // before the end of the log
     close(fd);
   });
   EXPECT_EQ(run.status, 128 + SIGTERM);

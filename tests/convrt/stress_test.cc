@@ -7,12 +7,11 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,12 +24,13 @@
 namespace convrt {
 namespace {
 
+using testing::blocked_in;
 using testing::convert_log;
+using testing::eventually;
 using testing::read_file;
 using testing::run_program;
 using testing::TempFolder;
 using testing::write_file;
-using Clock = std::chrono::steady_clock;
 
 /// Frames that each change something, ending on a frame end: what a live log
 /// has written so far.
@@ -57,33 +57,20 @@ bool is_prefix(const std::vector<uint8_t>& part, const std::vector<uint8_t>& who
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-/// Waits until `path` holds `size` bytes, or two seconds.
+/// Waits until `path` holds `size` bytes.
 bool wait_for_size(const std::string& path, size_t size) {
-  const auto deadline = Clock::now() + std::chrono::seconds(2);
-  while (read_file(path).size() != size) {
-    if (Clock::now() > deadline) {
-      return false;
-    }
-    usleep(10 * 1000);
-  }
-  return true;
+  return eventually([&] { return read_file(path).size() == size; });
 }
 
-/// Has the process ended (a zombie not yet waited for, or gone) within `ms`?
-bool ends_within(int pid, int ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < deadline) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pid_field;
-    std::string name;
-    char state = 'Z';
-    stat >> pid_field >> name >> state;
-    if (state == 'Z' || state == 'X') {
-      return true;
-    }
-    usleep(5 * 1000);
-  }
-  return false;
+/// Waits until the converter `pid` has written the output of the frames a
+/// live log holds so far to `path`, and sleeps waiting for more of the log.
+bool wait_for_live_output(int pid, const std::string& path, const std::vector<uint8_t>& frames) {
+  const size_t size = output_so_far(frames).size();
+  return eventually([&] { return read_file(path).size() == size && blocked_in(pid, {SYS_read}); });
+}
+
+bool wait_until_ended(int pid) {
+  return eventually([&] { return testing::ended(pid); });
 }
 
 class StressTest : public ::testing::Test {
@@ -106,9 +93,9 @@ TEST_F(StressTest, OneSignalEndsAWriteToAStalledReader) {
   ASSERT_GE(reader, 0);
   bool ended = false;
   const testing::Run run = run_program(dir.path(), "in.gym\nout.fifo\n", {}, {}, [&](int pid) {
-    usleep(300 * 1000);
+    EXPECT_TRUE(eventually([&] { return blocked_in(pid, {SYS_write, SYS_poll}); }));  // the pipe full
     kill(pid, SIGTERM);
-    ended = ends_within(pid, 1000);
+    ended = wait_until_ended(pid);
     kill(pid, SIGKILL);  // no effect on an ended one
   });
   EXPECT_TRUE(ended);
@@ -124,7 +111,7 @@ TEST_F(StressTest, OneSignalEndsAWriteToAStalledReader) {
 TEST_F(StressTest, SignalWhileOpeningAFifo) {
   make_fifo("live.gym");  // nobody ever writes to it
   const testing::Run run = run_program(dir.path(), "live.gym\nout.bin\n", {}, {}, [](int pid) {
-    usleep(200 * 1000);
+    EXPECT_TRUE(eventually([&] { return blocked_in(pid, {SYS_open, SYS_openat}); }));
     kill(pid, SIGINT);
   });
   EXPECT_EQ(run.status, 128 + SIGINT);
@@ -141,7 +128,11 @@ TEST_F(StressTest, CtrlCStopsAShellLoopAtItsFirstFile) {
   const testing::Run run = testing::run_program_at(
       "/bin/bash", dir.path(), "", {"-c", script}, [] { setpgid(0, 0); },
       [](int pid) {
-        usleep(300 * 1000);
+        // The loop's first converter waiting to open its log.
+        EXPECT_TRUE(eventually([&] {
+          const std::vector<int> converters = testing::children_named(pid, "convrt");
+          return converters.size() == 1 && blocked_in(converters[0], {SYS_open, SYS_openat});
+        }));
         kill(-pid, SIGINT);  // as a terminal does: the whole foreground group
       });
   EXPECT_EQ(run.status, 128 + SIGINT) << run.out;
@@ -199,9 +190,9 @@ TEST_F(StressTest, AnUncaughtSignalLeavesWhatTheInputReadSoFarMade) {
           const int fd = open(fifo.c_str(), O_WRONLY);
           ASSERT_GE(fd, 0);
           ASSERT_EQ(write(fd, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
-          usleep(300 * 1000);
+          EXPECT_TRUE(wait_for_live_output(pid, dir / "out.bin", frames));
           kill(pid, signal_number);
-          usleep(100 * 1000);
+          EXPECT_TRUE(wait_until_ended(pid));  // before the end of the log
           close(fd);
         });
     EXPECT_EQ(run.status, 128 + signal_number);

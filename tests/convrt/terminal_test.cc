@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/convert_log.h"
 #include "support/fixtures.h"
 #include "support/program_runner.h"
+#include "support/screen.h"
 
 namespace convrt {
 namespace {
@@ -26,7 +32,8 @@ using testing::write_file;
 /// The program started on a new pseudo-terminal of 80 columns.
 class Terminal {
  public:
-  Terminal(const std::string& folder, const std::string& shell_command = "") {
+  Terminal(const std::string& folder, const std::string& shell_command = "")
+      : through_shell_(!shell_command.empty()) {
     struct winsize size {};
     size.ws_row = 24;
     size.ws_col = 80;
@@ -63,35 +70,70 @@ class Terminal {
   void type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
-  /// Reads the screen's bytes until `text` has appeared, or a few seconds.
-  bool wait_for(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (screen.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !read_some(100)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-      }
-    }
-    return true;
+  /// Reads the screen until one of its rows shows `text` (without the
+  /// blanks at its end).
+  bool wait_for_row(const std::string& text) {
+    return wait_until([&] {
+      const std::vector<std::string> rows = view.rows();
+      return std::find(rows.begin(), rows.end(), text) != rows.end();
+    });
   }
-  /// Has the program ended within `ms`? Its exit status, or -1.
-  int exit_status(int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      read_some(20);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        while (read_some(50)) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  /// Reads the screen's bytes until `text` has appeared.
+  bool wait_for(const std::string& text) {
+    return wait_until([&] { return shows(text); });
+  }
+  [[nodiscard]] bool shows(const std::string& text) const { return screen.find(text) != std::string::npos; }
+  /// Waits until the converter is asleep, waiting for a key: from there it
+  /// cannot end on its own, and what is typed reaches it in raw mode.
+  bool wait_until_waiting_for_a_key() {
+    return wait_until([&] {
+             if (ended()) {
+               return true;  // and never waits
+             }
+             const std::vector<int> converters =
+                 through_shell_ ? testing::children_named(pid_, "convrt") : std::vector<int>{pid_};
+             return converters.size() == 1 &&
+                    testing::blocked_in(converters[0],
+                                        {SYS_poll, SYS_ppoll, SYS_select, SYS_pselect6, SYS_read});
+           }) &&
+           pid_ > 0;
+  }
+  /// Waits until `prompt` is shown and the converter waits for the answer.
+  bool wait_for_prompt(const std::string& prompt) {
+    return wait_for(prompt) && wait_until_waiting_for_a_key();
+  }
+  /// Types `key` again and again until `done` holds: a program rightly
+  /// discards what was typed before it asked for a key, so one press may be
+  /// lost.
+  bool press_until(const std::string& key, const std::function<bool()>& done) {
+    return testing::eventually([&] {
+      if (done()) {
+        return true;
       }
-      if (std::chrono::steady_clock::now() > deadline) {
-        return -1;
-      }
+      (void)!write(master_, key.data(), key.size());  // fails once the terminal has closed
+      read_some(100);
+      return false;
+    });
+  }
+  /// Types `key` until the program ends; its exit status.
+  int press_until_ended(const std::string& key) {
+    press_until(key, [&] { return ended(); });
+    return exit_status();
+  }
+  /// Waits until the program has ended; its exit status, or -1 if it never
+  /// does.
+  int exit_status() {
+    if (!wait_until([&] { return ended(); })) {
+      return -1;
     }
+    // Everything it wrote is on the terminal now: read it to the end.
+    while (read_some(static_cast<int>(std::chrono::milliseconds(testing::kPatience).count()))) {
+    }
+    return status_;
   }
 
-  std::string screen;
+  std::string screen;            ///< Every byte the terminal got.
+  testing::Screen view{24, 80};  ///< What it shows.
 
  private:
   bool read_some(int ms) {
@@ -103,11 +145,30 @@ class Terminal {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;
     screen.append(buffer, static_cast<size_t>(n));
+    view.feed(std::string_view(buffer, static_cast<size_t>(n)));
     return true;
   }
 
+  /// Reads the screen while it waits for `state`.
+  bool wait_until(const std::function<bool()>& state) {
+    return testing::eventually([&] {
+      read_some(10);
+      return state();
+    });
+  }
+  bool ended() {
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return pid_ < 0;
+  }
+
+  bool through_shell_;
   int master_ = -1;
   pid_t pid_ = -1;
+  int status_ = -1;
 };
 
 const char kLeft[] = "\x1b[D";
@@ -125,14 +186,16 @@ class TerminalTest : public ::testing::Test {
 
 TEST_F(TerminalTest, EditingKeysShapeTheNames) {
   Terminal terminal(dir.path());
-  ASSERT_TRUE(terminal.wait_for("infile ? "));
-  terminal.type("junk\x1b");  // Esc alone erases the line
-  usleep(150 * 1000);
+  ASSERT_TRUE(terminal.wait_for_prompt("infile ? "));
+  terminal.type("junk");
+  ASSERT_TRUE(terminal.wait_for_row("infile ? junk"));
+  terminal.type("\x1b");  // Esc alone erases the line
+  ASSERT_TRUE(terminal.wait_for_row("infile ?"));
   terminal.type(std::string("XXin.gxmm\x7f") + kHome + kDelete + kDelete + kEnd + kLeft + kLeft + kDelete +
                 "y" + kRight + kRight + "\r");
-  ASSERT_TRUE(terminal.wait_for("outfile ? "));
+  ASSERT_TRUE(terminal.wait_for_prompt("outfile ? "));
   terminal.type(std::string("ouX.bin") + kHome + kRight + kRight + kInsert + "t" + "\r");
-  EXPECT_EQ(terminal.exit_status(5000), 0) << terminal.screen;
+  EXPECT_EQ(terminal.exit_status(), 0) << terminal.screen;
   EXPECT_NE(terminal.screen.find("Opening files...\r\nConverting...\r\n\r\n"), std::string::npos);
   EXPECT_EQ(terminal.screen.find("Hit any key"), std::string::npos);
   EXPECT_EQ(read_file(dir / "out.bin"), convert_log(read_file(dir / "in.gym")));
@@ -140,17 +203,17 @@ TEST_F(TerminalTest, EditingKeysShapeTheNames) {
 
 TEST_F(TerminalTest, PastedAnswersAreReadWhole) {
   Terminal terminal(dir.path());
-  ASSERT_TRUE(terminal.wait_for("infile ? "));
+  ASSERT_TRUE(terminal.wait_for_prompt("infile ? "));
   terminal.type("in.gym\rout.bin\r");  // both in one write, as a paste sends them
-  EXPECT_EQ(terminal.exit_status(5000), 0) << terminal.screen;
+  EXPECT_EQ(terminal.exit_status(), 0) << terminal.screen;
   EXPECT_EQ(read_file(dir / "out.bin"), convert_log(read_file(dir / "in.gym")));
 }
 
 TEST_F(TerminalTest, LongAnswersAreRefusedWithABeepAndFailuresWaitForAKey) {
   Terminal terminal(dir.path());
-  ASSERT_TRUE(terminal.wait_for("infile ? "));
+  ASSERT_TRUE(terminal.wait_for_prompt("infile ? "));
   terminal.type(std::string(300, 'a') + "\r");
-  ASSERT_TRUE(terminal.wait_for("outfile ? "));
+  ASSERT_TRUE(terminal.wait_for_prompt("outfile ? "));
   terminal.type("out.bin\r");
   ASSERT_TRUE(terminal.wait_for("Hit any key to return to system"));
   EXPECT_NE(terminal.screen.find("\r\nFile not found in module CONVRT   at address 0002:0002\r\n"),
@@ -158,21 +221,21 @@ TEST_F(TerminalTest, LongAnswersAreRefusedWithABeepAndFailuresWaitForAKey) {
   size_t beeps = 0;
   for (const char ch : terminal.screen) beeps += ch == '\a' ? 1 : 0;
   EXPECT_EQ(beeps, 45U);
-  EXPECT_EQ(terminal.exit_status(300), -1);  // still waiting for the key
-  terminal.type("q");
-  EXPECT_EQ(terminal.exit_status(5000), 1);
+  ASSERT_TRUE(terminal.wait_until_waiting_for_a_key());
+  EXPECT_EQ(terminal.press_until_ended("q"), 1);
 }
 
 TEST_F(TerminalTest, CtrlCAtAPromptBreaksAndRestoresTheTerminal) {
   Terminal terminal(dir.path(), std::string(CONVRT_BINARY) + "; echo status=$?; stty -a");
-  ASSERT_TRUE(terminal.wait_for("infile ? "));
+  ASSERT_TRUE(terminal.wait_for_prompt("infile ? "));
   terminal.type("in.g\x03");
   ASSERT_TRUE(terminal.wait_for("*Break*"));
   ASSERT_TRUE(terminal.wait_for("Hit any key to return to system"));
-  terminal.type("\x1b[A");  // a key that sends a sequence counts as one key
-  ASSERT_TRUE(terminal.wait_for("status=130"));
+  // A key that sends a sequence counts as one key.
+  ASSERT_TRUE(terminal.press_until("\x1b[A", [&] { return terminal.shows("status="); }));
   ASSERT_TRUE(terminal.wait_for("icanon"));
-  EXPECT_EQ(terminal.exit_status(5000), 0);
+  EXPECT_EQ(terminal.exit_status(), 0);
+  EXPECT_TRUE(terminal.shows("status=130")) << terminal.screen;
   EXPECT_EQ(terminal.screen.find("-icanon"), std::string::npos) << terminal.screen;
   EXPECT_EQ(terminal.screen.find("-echo "), std::string::npos);
   EXPECT_EQ(terminal.screen.find("-isig"), std::string::npos);
@@ -181,15 +244,15 @@ TEST_F(TerminalTest, CtrlCAtAPromptBreaksAndRestoresTheTerminal) {
 
 TEST_F(TerminalTest, TerminateAtAPromptRestoresTheTerminal) {
   Terminal terminal(dir.path());
-  ASSERT_TRUE(terminal.wait_for("infile ? "));
+  ASSERT_TRUE(terminal.wait_for_prompt("infile ? "));
   terminal.type("in.g");
-  usleep(100 * 1000);
+  ASSERT_TRUE(terminal.wait_for_row("infile ? in.g"));  // drawn by the editor
+  ASSERT_TRUE(terminal.wait_until_waiting_for_a_key());
   EXPECT_EQ(terminal.local_flags() & ICANON, 0U);  // raw while the answer is edited
   kill(terminal.pid(), SIGTERM);
   ASSERT_TRUE(terminal.wait_for("*Break*"));
   ASSERT_TRUE(terminal.wait_for("Hit any key to return to system"));
-  terminal.type("x");
-  EXPECT_EQ(terminal.exit_status(5000), 128 + SIGTERM);
+  EXPECT_EQ(terminal.press_until_ended("x"), 128 + SIGTERM);
   EXPECT_EQ(terminal.local_flags() & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
 }
 

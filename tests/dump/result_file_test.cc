@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <termios.h>
@@ -19,7 +20,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "support/convert_log.h"
 #include "support/fixtures.h"
@@ -47,15 +47,6 @@ bool no_leftovers(const std::string& folder) {
     }
   }
   return true;
-}
-
-/// The state letter of a process in /proc: R, S, T (stopped), Z (ended)...
-char process_state(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 'Z';
 }
 
 constexpr uid_t kNobody = 65534;
@@ -408,14 +399,13 @@ TEST_F(ResultFileTest, ASignalDuringAnInPlaceRewriteWaitsForItsEnd) {
           return static_cast<size_t>(info.st_size);
         };
         while (size() == kSize && byte_at(0) == kOld) {
-          if (process_state(pid) == 'Z') {
+          if (testing::ended(pid)) {
             return;
           }
         }
         kill(pid, SIGSTOP);
-        while (process_state(pid) != 'T' && process_state(pid) != 'Z') {
-          sched_yield();
-        }
+        EXPECT_TRUE(
+            testing::eventually([&] { return testing::process_state(pid) == 'T' || testing::ended(pid); }));
         caught_halfway = size() != kSize || byte_at(kSize - 1) == kOld;
         if (caught_halfway) {
           kill(pid, signal_number);
@@ -446,10 +436,12 @@ TEST_F(ResultFileTest, ASignalRemovesTheTemporaryFileAndEndsTheProgram) {
       const int fd = open(fifo.c_str(), O_WRONLY);
       ASSERT_GE(fd, 0);
       ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
-      while (no_leftovers(dir.path())) {  // until the result is being made
-        sched_yield();
-      }
+      // The result begun, and the inspector asleep waiting for more of the log.
+      EXPECT_TRUE(testing::eventually([&] {
+        return !no_leftovers(dir.path()) && testing::blocked_in(pid, {SYS_read, SYS_poll});
+      }));
       kill(pid, signal_number);
+      EXPECT_TRUE(testing::eventually([&] { return testing::ended(pid); }));  // before the end of the log
       close(fd);
     });
     EXPECT_EQ(run.status, 128 + signal_number);
@@ -466,9 +458,7 @@ TEST_F(ResultFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
       [&](int pid) {
         const int fd = open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        while (no_leftovers(dir.path())) {
-          sched_yield();
-        }
+        EXPECT_TRUE(testing::eventually([&] { return !no_leftovers(dir.path()); }));  // past its set-up
         kill(pid, SIGHUP);
         ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
         close(fd);

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -161,6 +164,93 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
 bool exists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
+}
+
+bool eventually(const std::function<bool()>& state) {
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
+  while (!state()) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+namespace {
+/// A file of /proc/PID/, read with read(2): once the process has gone, a
+/// read fails, which the file streams would throw as an exception. Empty
+/// then.
+std::string process_file(const std::string& pid, const char* name) {
+  std::string text;
+  const int fd = open(("/proc/" + pid + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return text;
+  }
+  char buffer[1024];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return n < 0 ? std::string() : text;
+}
+}  // namespace
+
+bool blocked_in(int pid, std::initializer_list<long> calls) {
+  // "running" while it runs; else the number of the call it sleeps in, or -1
+  // outside any call.
+  std::istringstream in(process_file(std::to_string(pid), "syscall"));
+  long call = -1;
+  return static_cast<bool>(in >> call) && std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+namespace {
+/// What /proc/PID/stat says of a process: its name, its state letter and its
+/// parent; `state` is 0 when the process is gone.
+struct ProcessStat {
+  std::string name;
+  char state = 0;
+  int parent = 0;
+};
+
+ProcessStat process_stat(const std::string& pid) {
+  const std::string line = process_file(pid, "stat");
+  // The name stands in parentheses and may hold any character, ')' too.
+  const size_t open = line.find('(');
+  const size_t close = line.rfind(')');
+  ProcessStat stat;
+  if (open == std::string::npos || close == std::string::npos || close < open) {
+    return stat;
+  }
+  stat.name = line.substr(open + 1, close - open - 1);
+  std::istringstream rest(line.substr(close + 1));
+  rest >> stat.state >> stat.parent;
+  return stat;
+}
+}  // namespace
+
+char process_state(int pid) { return process_stat(std::to_string(pid)).state; }
+
+bool ended(int pid) {
+  const char state = process_state(pid);
+  return state == 0 || state == 'Z' || state == 'X';
+}
+
+std::vector<int> children_named(int pid, const std::string& name) {
+  std::vector<int> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string id = entry.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const ProcessStat stat = process_stat(id);
+    if (stat.parent == pid && stat.name == name && stat.state != 'Z') {
+      found.push_back(std::stoi(id));
+    }
+  }
+  return found;
 }
 
 std::string piped_transcript(const std::string& in, const std::string& out) {

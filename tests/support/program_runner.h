@@ -1,8 +1,10 @@
 #ifndef CONVRT_TESTS_SUPPORT_PROGRAM_RUNNER_H_
 #define CONVRT_TESTS_SUPPORT_PROGRAM_RUNNER_H_
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,31 @@ class TempFolder {
 std::vector<uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 bool exists(const std::string& path);
+
+/// How long a wait for a state may last before the test gives up: far beyond
+/// any wait on a busy machine, there only so that a broken program fails the
+/// test instead of hanging the suite.
+inline constexpr std::chrono::seconds kPatience{60};
+
+/// Checks `state` again and again until it holds; false if it still does not
+/// after `kPatience`.
+bool eventually(const std::function<bool()>& state);
+
+/// Is process `pid` asleep inside one of the system calls `calls` (numbers
+/// from <sys/syscall.h>)? Once it is, a signal sent to it cannot fall
+/// between its last look at the signal flag and the call.
+bool blocked_in(int pid, std::initializer_list<long> calls);
+
+/// The state letter of process `pid` in /proc/PID/stat: R, S, T (stopped),
+/// Z (ended, not yet waited for)...; 0 once it is gone.
+char process_state(int pid);
+
+/// Has process `pid` ended: a zombie not yet waited for, or gone?
+bool ended(int pid);
+
+/// The running processes whose parent is `pid`, and whose command name is
+/// `name`.
+std::vector<int> children_named(int pid, const std::string& name);
 
 /// The transcript of a piped run that converts `in` to `out`.
 std::string piped_transcript(const std::string& in, const std::string& out);
