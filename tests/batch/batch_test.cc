@@ -425,15 +425,15 @@ bool all_asleep(int pid) {
 /// Waits until `state` holds while process `pid` runs; false, with the
 /// test failed, if the process ends first.
 bool wait_while_running(int pid, const std::function<bool()>& state) {
-  while (!state()) {
-    const Bytes stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text(stat.begin(), stat.end());
-    const size_t at = text.rfind(')');
-    if (at == std::string::npos || at + 2 >= text.size() || text[at + 2] == 'Z') {
-      ADD_FAILURE() << "process " << pid << " ended before the state waited for";
-      return false;
-    }
-    std::this_thread::yield();
+  bool ended = false;
+  const bool held = testing::eventually([&] {
+    ended = testing::ended(pid);
+    return ended || state();
+  });
+  if (ended || !held) {
+    ADD_FAILURE() << "process " << pid << (ended ? " ended before" : " never reached")
+                  << " the state waited for";
+    return false;
   }
   return true;
 }
