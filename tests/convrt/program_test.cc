@@ -321,6 +321,9 @@ TEST_F(ProgramTest, ArgumentsNeverStartTheDialogue) {
     EXPECT_NE(bad.err.find("usage: convrt"), std::string::npos) << argument;
   }
   EXPECT_FALSE(exists(dir / "out.bin"));
+  // The program ends before reading what is piped to it; the test goes on.
+  const testing::Run early = run_program(dir.path(), std::string(8 << 20, '\n'), {"-x"});
+  EXPECT_EQ(early.status, 2);
 }
 
 }  // namespace

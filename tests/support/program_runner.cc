@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,25 @@
 namespace convrt::testing {
 
 namespace {
+
+/// Writes to a child's standard input without dying when the child has
+/// ended early (the write then fails with EPIPE): SIGPIPE is held for this
+/// thread alone while it writes, and one the write raised is taken back.
+/// The children started meanwhile keep their own signal mask.
+ssize_t write_to_child(int fd, const void* data, size_t size) {
+  sigset_t pipe_signal;
+  sigset_t saved;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &saved);
+  const ssize_t n = write(fd, data, size);
+  if (n < 0 && errno == EPIPE) {
+    const struct timespec at_once {};
+    sigtimedwait(&pipe_signal, nullptr, &at_once);
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return n;
+}
 Run run_binary(const char* binary, const std::string& folder, const std::string& input,
                const std::vector<std::string>& args, const std::function<void()>& before_exec,
                const std::function<void(int pid)>& while_running);
@@ -104,7 +126,7 @@ Run run_binary(const char* binary, const std::string& folder, const std::string&
       }
     }
     if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR)) != 0) {
-      const ssize_t n = write(in_pipe[1], input.data() + fed, input.size() - fed);
+      const ssize_t n = write_to_child(in_pipe[1], input.data() + fed, input.size() - fed);
       if (n > 0) {
         fed += static_cast<size_t>(n);
       }
