@@ -43,9 +43,11 @@ void Census::command(const format::GymCommand& command) {
 }
 
 std::string describe(const LeftOut& left_out) {
-  const auto counted = [](uint64_t n, const char* what) { return std::to_string(n) + " " + what; };
-  return counted(left_out.channel6, "channel-6 writes, ") + counted(left_out.dac_samples, "DAC samples, ") +
-         counted(left_out.dac_switch, "DAC switch writes, ") + counted(left_out.psg, "PSG writes");
+  const auto counted = [](uint64_t n, const std::string& what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  return counted(left_out.channel6, "channel-6 write") + ", " + counted(left_out.dac_samples, "DAC sample") +
+         ", " + counted(left_out.dac_switch, "DAC switch write") + ", " + counted(left_out.psg, "PSG write");
 }
 
 }  // namespace convrt::batch

@@ -339,7 +339,7 @@ TEST_F(BatchTest, WarningsAndTheVerboseLine) {
   const std::string verbose = "convrt-batch: s.vgm: " + frames + " frames (" + duration + "), " +
                               std::to_string(writer.bytes().size()) + " bytes in, " +
                               std::to_string(read_file(dir / "s.bin").size()) +
-                              " bytes out; left out: 3 channel-6 writes, 2 DAC samples, 1 DAC switch writes, "
+                              " bytes out; left out: 3 channel-6 writes, 2 DAC samples, 1 DAC switch write, "
                               "2 PSG writes, 1 write to a "
                               "second YM2612 or PSG\n";
   EXPECT_EQ(loud.err, warnings + verbose);
