@@ -29,6 +29,11 @@ inline std::string bcd_version(uint32_t version) {
   return text;
 }
 
+/// A count and its noun, in the singular for one: "1 write", "2 writes".
+inline std::string counted(uint64_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 inline constexpr uint64_t kFramesPerSecond = 60;
 
 /// The time `frames` of 1/60 s take, as minutes, seconds and hundredths,

@@ -1,23 +1,9 @@
 #include "batch/arguments.h"
 
-#include <charconv>
+#include "base/decimal.h"
+#include "logs/read_options.h"
 
 namespace convrt::batch {
-
-namespace {
-
-/// A whole decimal number from `low` to `high`, or nullopt.
-std::optional<int> number(const std::string& text, int low, int high) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, fault] = std::from_chars(text.data(), end, value);
-  if (text.empty() || fault != std::errc() || at != end || value < low || value > high) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-}  // namespace
 
 std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& args, std::string& error) {
   BatchArguments line;
@@ -59,13 +45,13 @@ std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& ar
         }
         (arg == "-o" ? line.out : line.folder) = value;
       } else if (arg == "-j") {
-        const std::optional<int> jobs = number(value, 1, kMostJobs);
+        const std::optional<int> jobs = base::parse_decimal_int(value, 1, kMostJobs);
         if (!jobs) {
           return fail("-j takes a number of files from 1 to " + std::to_string(kMostJobs));
         }
         line.jobs = *jobs;
       } else {
-        const std::optional<int> loops = number(value, 0, 255);
+        const std::optional<int> loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
         if (!loops) {
           return fail("--loops takes a number from 0 to 255");
         }

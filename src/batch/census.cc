@@ -1,5 +1,6 @@
 #include "batch/census.h"
 
+#include "base/text_format.h"
 #include "format/gym_command.h"
 #include "format/ym2612.h"
 
@@ -43,11 +44,10 @@ void Census::command(const format::GymCommand& command) {
 }
 
 std::string describe(const LeftOut& left_out) {
-  const auto counted = [](uint64_t n, const std::string& what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-  };
-  return counted(left_out.channel6, "channel-6 write") + ", " + counted(left_out.dac_samples, "DAC sample") +
-         ", " + counted(left_out.dac_switch, "DAC switch write") + ", " + counted(left_out.psg, "PSG write");
+  return base::counted(left_out.channel6, "channel-6 write", "channel-6 writes") + ", " +
+         base::counted(left_out.dac_samples, "DAC sample", "DAC samples") + ", " +
+         base::counted(left_out.dac_switch, "DAC switch write", "DAC switch writes") + ", " +
+         base::counted(left_out.psg, "PSG write", "PSG writes");
 }
 
 }  // namespace convrt::batch

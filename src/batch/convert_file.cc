@@ -23,13 +23,6 @@ namespace convrt::batch {
 
 namespace {
 
-/// A source or sink that counts the bytes passing through.
-/// `text` without the name the file layer puts at its head.
-std::string without_name(const std::string& text, const std::string& name) {
-  const std::string head = name + ": ";
-  return text.starts_with(head) ? text.substr(head.size()) : text;
-}
-
 /// The input, its bytes counted; its failures are told without its name,
 /// which every message names already.
 class InputFile : public base::ByteSource {
@@ -40,10 +33,8 @@ class InputFile : public base::ByteSource {
       const size_t n = file_->read(data, capacity);
       count_ += n;
       return n;
-    } catch (const base::DataError&) {
-      throw;
-    } catch (const base::Error& error) {
-      throw base::DataError(without_name(error.what(), file_->name()));
+    } catch (const files::FileError& error) {
+      throw base::DataError(error.reason);
     }
   }
   [[nodiscard]] uint64_t count() const { return count_; }
@@ -53,8 +44,8 @@ class InputFile : public base::ByteSource {
   static std::unique_ptr<files::FileSource> open(const std::string& name) {
     try {
       return std::make_unique<files::FileSource>(name);
-    } catch (const base::Error& error) {
-      throw base::DataError(without_name(error.what(), files::FileSource::name_of(name)));
+    } catch (const files::FileError& error) {
+      throw base::DataError(error.reason);
     }
   }
 
@@ -80,13 +71,7 @@ class WatchedOutput : public base::ByteSink, format::StreamItemSink {
   [[nodiscard]] uint64_t frames() const { return frames_; }
 
  private:
-  void item(const format::StreamItem& item) override {
-    if (item.kind == format::StreamItem::kFrameMarker) {
-      frames_ += static_cast<uint64_t>(item.unchanged) + 1;
-    } else if (item.kind == format::StreamItem::kIdleMarker) {
-      frames_ += format::kIdleRun;
-    }
-  }
+  void item(const format::StreamItem& item) override { frames_ += item.frames(); }
 
   base::ByteSink& sink_;
   format::EventStreamParser parser_;
@@ -191,9 +176,10 @@ FileReport convert_file(const Job& job, const Settings& settings) {
       }
     }
     if (settings.verbose) {
-      std::string line = std::to_string(done.frames) + " frames (" + base::duration(done.frames) + "), " +
-                         std::to_string(done.bytes_in) + " bytes in, " + std::to_string(done.bytes_out) +
-                         " bytes out; left out: " + describe(done.left_out);
+      std::string line = base::counted(done.frames, "frame", "frames") + " (" + base::duration(done.frames) +
+                         "), " + base::counted(done.bytes_in, "byte", "bytes") + " in, " +
+                         base::counted(done.bytes_out, "byte", "bytes") +
+                         " out; left out: " + describe(done.left_out);
       for (const std::string& warning : done.warnings) {
         // The warnings that count what was left out, without their ending.
         if (!warning.empty() && std::isdigit(static_cast<unsigned char>(warning.front())) != 0 &&

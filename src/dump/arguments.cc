@@ -4,46 +4,22 @@
 #include <array>
 #include <string_view>
 
+#include "base/decimal.h"
 #include "base/text_format.h"
 #include "dump/stream_picture.h"
+#include "logs/read_options.h"
 
 namespace convrt::dump {
 
 namespace {
 
-constexpr int kMostLoops = 255;
 /// Digits of a whole number of minutes or seconds: more would overflow the
 /// frames, and no song is that long.
 constexpr size_t kMostDigits = 12;
 
-/// A whole number from `low` to `high`, written in digits alone.
-std::optional<int> number(const std::string& text, int low, int high) {
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  const int n = std::stoi(text);
-  return n >= low && n <= high ? std::optional<int>(n) : std::nullopt;
-}
-
 bool digits(std::string_view text) {
   return !text.empty() && text.size() <= kMostDigits &&
          text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-/// A number of decimal digits alone that fits in 64 bits.
-std::optional<uint64_t> byte_count(const std::string& text) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  uint64_t value = 0;
-  for (const char digit : text) {
-    const auto d = static_cast<uint64_t>(digit - '0');
-    if (value > (UINT64_MAX - d) / 10) {
-      return std::nullopt;
-    }
-    value = value * 10 + d;
-  }
-  return value;
 }
 
 }  // namespace
@@ -128,22 +104,22 @@ std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& arg
     line.options.push_back(arg);
     const std::string value = i + 1 < args.size() ? args[++i] : "";
     if (arg == "--loops") {
-      line.loops = number(value, 0, kMostLoops);
+      line.loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
       if (!line.loops) {
         return fail("--loops takes a number from 0 to 255");
       }
     } else if (arg == "--max-output") {
-      line.max_output = byte_count(value);
+      line.max_output = base::parse_decimal(value);
       if (!line.max_output) {
         return fail("--max-output takes a number of bytes (0 for no limit)");
       }
     } else if (arg == "--width") {
-      line.width = number(value, kMinPictureWidth, kMaxPictureWidth);
+      line.width = base::parse_decimal_int(value, kMinPictureWidth, kMaxPictureWidth);
       if (!line.width) {
         return fail("--width takes a number of pixels from 200 to 20000");
       }
     } else if (arg == "--height") {
-      line.height = number(value, kMinPictureHeight, kMaxPictureHeight);
+      line.height = base::parse_decimal_int(value, kMinPictureHeight, kMaxPictureHeight);
       if (!line.height) {
         return fail("--height takes a number of pixels from 200 to 10000");
       }

@@ -93,11 +93,11 @@ void StreamCounter::item(const format::StreamItem& item) {
   switch (item.kind) {
     case format::StreamItem::kIdleMarker:
       ++summary_.idle_markers;
-      summary_.frames += format::kIdleRun;
+      summary_.frames += item.frames();
       break;
     case format::StreamItem::kFrameMarker:
       ++summary_.records;
-      summary_.frames += item.unchanged + 1;
+      summary_.frames += item.frames();
       break;
     case format::StreamItem::kEvent:
       ++summary_.events[item.code.channel][static_cast<int>(item.code.kind)];

@@ -16,7 +16,7 @@ void NoteTracker::item(const format::StreamItem& item) {
       idle(1);
       return;
     case format::StreamItem::kFrameMarker:
-      frames_ += item.unchanged + 1;
+      frames_ += item.frames();
       at_ = frames_ - 1;
       return;
     case format::StreamItem::kEvent:

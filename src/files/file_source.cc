@@ -7,14 +7,10 @@
 
 namespace convrt::files {
 
-namespace {
-std::string failure(const std::string& name) { return name + ": " + std::strerror(errno); }
-}  // namespace
-
 FileSource::FileSource(const std::string& name)
     : name_(name_of(name)), file_(name == "-" ? stdin : std::fopen(name.c_str(), "rb")) {
   if (file_ == nullptr) {
-    throw base::Error(failure(name));
+    throw FileError(name, std::strerror(errno));
   }
 }
 
@@ -27,7 +23,7 @@ FileSource::~FileSource() {
 size_t FileSource::read(uint8_t* data, size_t capacity) {
   const size_t n = std::fread(data, 1, capacity, file_);
   if (n == 0 && std::ferror(file_) != 0) {
-    throw base::Error(failure(name_));
+    throw FileError(name_, std::strerror(errno));
   }
   return n;
 }

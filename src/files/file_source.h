@@ -11,7 +11,14 @@
 
 namespace convrt::files {
 
-/// A file read in blocks; failures become `base::Error`s naming the file. The
+/// A failure to open or read a file: the message names the file, `reason`
+/// alone does not (for messages that name it already).
+struct FileError : base::Error {
+  FileError(const std::string& name, const std::string& why) : base::Error(name + ": " + why), reason(why) {}
+  std::string reason;
+};
+
+/// A file read in blocks; failures become `FileError`s naming the file. The
 /// name `-` is standard input.
 class FileSource : public base::ByteSource {
  public:

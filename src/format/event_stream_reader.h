@@ -27,6 +27,14 @@ struct StreamItem {
   /// The value the event sets: the period, the level, the key state, or for
   /// the other values the operand as written.
   int value = 0;
+
+  /// The frames it stands for: 31 for an idle marker, a record's unchanged
+  /// frames and its own, none for an event.
+  [[nodiscard]] uint64_t frames() const {
+    return kind == kFrameMarker  ? static_cast<uint64_t>(unchanged) + 1
+           : kind == kIdleMarker ? static_cast<uint64_t>(unchanged)
+                                 : 0;
+  }
 };
 
 /// The item that `byte`, at offset `at`, begins; `in_record` tells whether a

@@ -13,6 +13,8 @@ namespace convrt::logs {
 struct ReadOptions {
   /// The largest real pass is under 30 MB; a hostile one could fill any disk.
   static constexpr uint64_t kDefaultMaxOutput = uint64_t{1} << 30;
+  /// The most loops the programs take.
+  static constexpr int kMostLoops = 255;
 
   int loops = 0;  ///< How many more times a VGM plays from its loop point.
   /// The log's file again from its first byte, for each loop.

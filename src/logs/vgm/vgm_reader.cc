@@ -20,10 +20,6 @@ constexpr uint32_t kTagLimit = 1U << 20;  // bytes of tag texts read; the rest i
 // Real samples play at 8 to 44 kHz; far faster streams only make output.
 constexpr uint32_t kFastestRate = 1000000;
 
-std::string counted(uint64_t n, const std::string& one, const std::string& many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 void GymCommandSink::stream_run(uint64_t offset, const StreamRun& run) {
@@ -369,14 +365,14 @@ std::vector<std::string> VgmReader::warnings() const {
   }
   const uint64_t second = omitted_.second_chip + streams_.second_chip_writes();
   if (second != 0) {
-    out.push_back(counted(second, "write", "writes") + " to a second YM2612 or PSG left out");
+    out.push_back(base::counted(second, "write", "writes") + " to a second YM2612 or PSG left out");
   }
   if (omitted_.other_chip != 0) {
-    out.push_back(counted(omitted_.other_chip, "command", "commands") +
+    out.push_back(base::counted(omitted_.other_chip, "command", "commands") +
                   " for chips other than the YM2612 and the PSG left out");
   }
   if (streams_.other_chip_writes() != 0) {
-    out.push_back(counted(streams_.other_chip_writes(), "stream write", "stream writes") +
+    out.push_back(base::counted(streams_.other_chip_writes(), "stream write", "stream writes") +
                   " aimed at chips other than the YM2612 and the PSG left out");
   }
   if (omitted_.loop_not_followed) {
@@ -388,12 +384,12 @@ std::vector<std::string> VgmReader::warnings() const {
                   ", which is left out");
   }
   if (omitted_.fast_rates != 0) {
-    out.push_back(counted(omitted_.fast_rates, "0x92 command", "0x92 commands") +
+    out.push_back(base::counted(omitted_.fast_rates, "0x92 command", "0x92 commands") +
                   " set a DAC stream's rate above 1 MHz (the highest " + std::to_string(omitted_.fastest) +
                   " Hz), far above any real sample rate");
   }
   if (omitted_.missing_blocks != 0) {
-    out.push_back(counted(omitted_.missing_blocks, "0x95 command", "0x95 commands") +
+    out.push_back(base::counted(omitted_.missing_blocks, "0x95 command", "0x95 commands") +
                   " naming a data block that does not exist left out");
   }
   return out;
