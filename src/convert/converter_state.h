@@ -33,7 +33,8 @@ inline constexpr std::array<int16_t ChannelParams::*, format::kEventKinds - 1> k
     &ChannelParams::period, &ChannelParams::level,   &ChannelParams::attack, &ChannelParams::decay1,
     &ChannelParams::decay2, &ChannelParams::sustain, &ChannelParams::release};
 
-/// Per-channel working values of the frame step, overwritten every frame.
+/// Per-channel working values of the frame step, as its last derivation of
+/// each left them (a period held at its frame end is not derived).
 struct ChannelScratch {
   int16_t fnum = 0;
   int16_t block = 0;  ///< Holds the block's multiplier once periods are computed.

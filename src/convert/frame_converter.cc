@@ -134,4 +134,18 @@ void FrameConverter::step_stale(ConverterState& state, base::ByteWriter& output)
   output.commit(out);
 }
 
+bool FrameConverter::periods_held(const ConverterState& state) const {
+  for (StaleSet stale = stale_; !stale.empty();) {
+    const int c = stale.first_channel();
+    const int raw =
+        kRawPeriods[PeriodCalculator::period_index(bank_of(state, c), format::channel_in_port(c))];
+    const int previous = state.previous[c].period;
+    if (PeriodCalculator::smooth(raw, previous) != previous) {
+      return false;
+    }
+    stale = stale.without_channel(c);
+  }
+  return true;
+}
+
 }  // namespace convrt::convert

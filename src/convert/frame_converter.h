@@ -18,7 +18,8 @@ namespace convrt::convert {
 /// the one last written (a held period stays held). Two values stay stale
 /// without a write: a `decay2` above the limit, which differs from the
 /// written value at every frame, and a key the decoder switched on, which it
-/// marks itself. A frame with nothing stale is unchanged at once.
+/// marks itself. A frame with nothing stale is unchanged at once, and so is
+/// one whose only stale values are periods that stay held.
 class FrameConverter {
  public:
   /// Marks what register writes made stale; the caller has already stored
@@ -27,7 +28,8 @@ class FrameConverter {
 
   /// Most frames change nothing the log wrote: they only count.
   void step(ConverterState& state, base::ByteWriter& output) {
-    if (stale_.empty()) [[likely]] {
+    if (stale_.empty() || (stale_.only_periods() && periods_held(state))) [[likely]] {
+      stale_ = StaleSet();
       EventEncoder::count_unchanged(state, output);
       return;
     }
@@ -36,6 +38,10 @@ class FrameConverter {
 
  private:
   void step_stale(ConverterState& state, base::ByteWriter& output);
+  /// Do the stale periods all stay held at the ones last written? Drivers
+  /// rewrite a note's frequency, or move it by a step too small to change
+  /// the period, in most frames that write anything.
+  [[nodiscard]] bool periods_held(const ConverterState& state) const;
 
   /// What the next step must derive again: what was written since the last
   /// one, and the `decay2` of channels whose extracted value is above the

@@ -7,6 +7,7 @@
 
 #include "base/byte_writer.h"
 #include "format/event_codes.h"
+#include "support/reference_conversion.h"
 #include "support/whole_frame.h"
 
 namespace convrt::convert {
@@ -82,6 +83,64 @@ TEST(FrameRecords, RetriggerOfAChannelAlreadyOn) {
   const std::vector<uint8_t> bytes = decode_into(state, {1, 0x28, 0xF2, 0, 1, 0x28, 0xF2, 0});
   EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 2, bytes.end()), (std::vector<uint8_t>{32, 69}));
   EXPECT_EQ(bytes.size(), kFirstRecord.size() + 1 + 2);
+}
+
+// Frequency writes whose period stays held change nothing: their frames are
+// unchanged ones, counted, as the reference makes them; a move of five or
+// more is a record.
+TEST(FrameRecords, AHeldPeriodLeavesItsFrameUnchanged) {
+  const auto fnum_write = [](int fnum) {
+    return std::vector<uint8_t>{
+        1, 0xA4, static_cast<uint8_t>(0x20 | fnum >> 8), 1, 0xA0, static_cast<uint8_t>(fnum & 0xFF), 0};
+  };
+  std::vector<uint8_t> log = fnum_write(617);    // block 4, fnum 617: period 725
+  for (const int fnum : {618, 616, 617, 618}) {  // a vibrato a step either way
+    const std::vector<uint8_t> frame = fnum_write(fnum);
+    log.insert(log.end(), frame.begin(), frame.end());
+  }
+  ConverterState state;
+  const std::vector<uint8_t> bytes = decode_into(state, log);
+  EXPECT_EQ(state.previous[1].period, 725);
+  EXPECT_EQ(state.idle_frames, 5);  // the four rewrites and the implicit last frame end
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 1, bytes.begin() + 3),
+            (std::vector<uint8_t>{format::period_code(1, 725), 725 & 0xFF}));
+
+  // Every distance from a held period, either way, for each channel while
+  // the others hold notes a step apart (a period read from the wrong
+  // channel's registers would look held) or far apart (one compared with
+  // the wrong channel's would not), alone or with a level written.
+  const auto channel_fnum = [](int c, int fnum) {
+    const auto port = static_cast<uint8_t>(1 + format::port_of(c));
+    const auto k = static_cast<uint8_t>(format::channel_in_port(c));
+    return std::vector<uint8_t>{port, static_cast<uint8_t>(0xA4 + k), static_cast<uint8_t>(0x20 | fnum >> 8),
+                                port, static_cast<uint8_t>(0xA0 + k), static_cast<uint8_t>(fnum & 0xFF)};
+  };
+  for (const int apart : {1, -40}) {
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
+      for (int fnum = 560; fnum <= 680; ++fnum) {
+        for (const bool level : {false, true}) {
+          std::vector<uint8_t> moved;
+          for (int other = 1; other <= format::kConvertedChannels; ++other) {
+            const std::vector<uint8_t> note = channel_fnum(other, 617 + apart * (other - c));
+            moved.insert(moved.end(), note.begin(), note.end());
+          }
+          moved.push_back(0);
+          const std::vector<uint8_t> move = channel_fnum(c, fnum);
+          moved.insert(moved.end(), move.begin(), move.end());
+          if (level) {
+            moved.insert(moved.end(), {static_cast<uint8_t>(1 + format::port_of(c)),
+                                       static_cast<uint8_t>(0x4C + format::channel_in_port(c)), 0x10});
+          }
+          moved.push_back(0);
+          ConverterState moved_state;
+          const std::vector<uint8_t> product = decode_into(moved_state, moved);
+          const std::vector<uint8_t> reference = testing::reference_convert(moved);
+          ASSERT_EQ(product, std::vector<uint8_t>(reference.begin() + format::kPreambleSize, reference.end()))
+              << "channel " << c << " fnum " << fnum << (level ? " with a level" : "") << " apart " << apart;
+        }
+      }
+    }
+  }
 }
 
 TEST(FrameRecords, KeyOfChannelSixIsNeverWritten) {

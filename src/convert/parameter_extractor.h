@@ -2,102 +2,151 @@
 #define CONVRT_CONVERT_PARAMETER_EXTRACTOR_H_
 
 #include <array>
+#include <cstdint>
 
-#include "base/rounding.h"
 #include "convert/converter_state.h"
 #include "format/event_codes.h"
 
 namespace convrt::convert {
 
 /// Which operator slots (register offsets +0, +4, +8, +12) an algorithm's
-/// level and envelope are taken from, and how many there are.
+/// level and envelope are taken from: all ones for a slot taken, nothing for
+/// one left out, so that a value is one sum whatever the algorithm.
 struct OperatorSet {
   int count;
-  std::array<int, 4> slots;
+  std::array<int16_t, 4> taken;
 };
 
 /// Indexed by algorithm 0 to 7. Algorithm 4 combines slots +4 and +12 (not
 /// +8), and 6 is converted as 5.
 inline constexpr std::array<OperatorSet, 8> kOperatorSets = {{
-    {1, {12}},
-    {1, {12}},
-    {1, {12}},
-    {1, {12}},
-    {2, {4, 12}},
-    {3, {4, 8, 12}},
-    {3, {4, 8, 12}},
-    {4, {0, 4, 8, 12}},
+    {1, {0, 0, 0, -1}},
+    {1, {0, 0, 0, -1}},
+    {1, {0, 0, 0, -1}},
+    {1, {0, 0, 0, -1}},
+    {2, {0, -1, 0, -1}},
+    {3, {0, -1, -1, -1}},
+    {3, {0, -1, -1, -1}},
+    {4, {-1, -1, -1, -1}},
 }};
+
+/// The algorithm each value of the algorithm bits is converted as: 6 as 5.
+inline constexpr std::array<int16_t, 8> kConvertedAlgorithms = {0, 1, 2, 3, 4, 5, 5, 7};
 
 /// Reduces the four operators of channels 1 to 5 to one level and one set of
 /// envelope values, from the register banks alone.
 struct ParameterExtractor {
   /// Channel-in-port `k`'s algorithm, 6 read as 5, also kept in `scratch`.
-  static int16_t read_algorithm(const RegisterBank& bank, int k, ChannelScratch& scratch);
+  static int16_t read_algorithm(const RegisterBank& bank, int k, ChannelScratch& scratch) {
+    scratch.algorithm = kConvertedAlgorithms[bank[0xB0 + k] & 7];
+    return scratch.algorithm;
+  }
 
   /// One operator value (`kind` from level to release) of channel-in-port
   /// `k` under `algorithm` (0 to 7, as `read_algorithm` gives it).
   static int16_t extract_value(format::EventKind kind, const RegisterBank& bank, int k, int algorithm);
+
+  /// The same for a kind known where it is called, from the channel's
+  /// registers (`bank` + `k`): no branch on the kind nor on the algorithm.
+  template <format::EventKind Kind>
+  static int16_t extract_value(const int16_t* registers, int algorithm);
 };
 
-// Defined here so that where the kind is a constant its switches fold away.
 namespace extraction {
 
-/// One value of `N` combined operators: every divisor a constant.
-template <int N>
-inline int combine(format::EventKind kind, const RegisterBank& bank, int k, const std::array<int, 4>& slots) {
-  int sum = 0;
-  for (int i = 0; i < N; ++i) {
-    const int r = slots[i] + k;
-    switch (kind) {
-      case format::EventKind::kLevel:
-        sum += 127 - (bank[0x40 + r] & 0x7F);
-        break;
-      case format::EventKind::kAttack:
-        sum += bank[0x50 + r];
-        break;
-      case format::EventKind::kDecay1:
-        sum += bank[0x60 + r];
-        break;
-      case format::EventKind::kDecay2:
-        sum += bank[0x70 + r];
-        break;
-      case format::EventKind::kSustain:
-        sum += bank[0x80 + r] & 0xF0;
-        break;
-      default:  // release
-        sum += bank[0x80 + r] & 0x0F;
-        break;
+/// n ÷ d rounded down as one multiplication, for every sum a value can have
+/// (below 4096) and every divisor it is taken by (1 to 16).
+inline constexpr int kReciprocalShift = 20;
+inline constexpr std::array<uint32_t, 17> kReciprocals = [] {
+  std::array<uint32_t, 17> reciprocals{};
+  for (uint32_t d = 1; d <= 16; ++d) {
+    reciprocals[d] = ((uint32_t{1} << kReciprocalShift) + d - 1) / d;
+  }
+  return reciprocals;
+}();
+constexpr int floor_divide(int n, int d) {
+  return static_cast<int>((static_cast<uint32_t>(n) * kReciprocals[d]) >> kReciprocalShift);
+}
+static_assert([] {
+  for (int d = 1; d <= 16; ++d) {
+    for (int n = 0; n < 4096; ++n) {
+      if (floor_divide(n, d) != n / d) {
+        return false;
+      }
     }
   }
+  return true;
+}());
+
+/// The first register of each kind's four slots, and what of its byte counts.
+constexpr int first_register(format::EventKind kind) {
   switch (kind) {
     case format::EventKind::kLevel:
-      return static_cast<int>(base::floor_int({sum, 4 * N}));
+      return 0x40;
+    case format::EventKind::kAttack:
+      return 0x50;
+    case format::EventKind::kDecay1:
+      return 0x60;
+    case format::EventKind::kDecay2:
+      return 0x70;
+    default:  // sustain and release share their registers
+      return 0x80;
+  }
+}
+constexpr int field(format::EventKind kind, int byte) {
+  switch (kind) {
+    case format::EventKind::kLevel:
+      return 127 - (byte & 0x7F);
     case format::EventKind::kSustain:
-      return static_cast<int>(127 - base::floor_int({sum, 2 * N}));
+      return byte & 0xF0;
     case format::EventKind::kRelease:
-      // Twice the mean release rate, plus one: RR × 2 for one operator, the
-      // sum for two, the sum ÷ 1.5 for three, the sum ÷ 2 for four.
-      return static_cast<int>(base::floor_int({2 * sum, N}) + 1);
-    default:  // the floored mean of the rates
-      return static_cast<int>(base::floor_int({sum, N}));
+      return byte & 0x0F;
+    default:  // the rates, as the bank holds them
+      return byte;
   }
 }
 
 }  // namespace extraction
 
+template <format::EventKind Kind>
+inline int16_t ParameterExtractor::extract_value(const int16_t* registers, int algorithm) {
+  using extraction::field;
+  using extraction::floor_divide;
+  const OperatorSet& set = kOperatorSets[algorithm];
+  const int16_t* const slots = registers + extraction::first_register(Kind);
+  const int sum = (field(Kind, slots[0]) & set.taken[0]) + (field(Kind, slots[4]) & set.taken[1]) +
+                  (field(Kind, slots[8]) & set.taken[2]) + (field(Kind, slots[12]) & set.taken[3]);
+  const int n = set.count;
+  switch (Kind) {
+    case format::EventKind::kLevel:
+      return static_cast<int16_t>(floor_divide(sum, 4 * n));
+    case format::EventKind::kSustain:
+      return static_cast<int16_t>(127 - floor_divide(sum, 2 * n));
+    case format::EventKind::kRelease:
+      // Twice the mean release rate, plus one: RR × 2 for one operator, the
+      // sum for two, the sum ÷ 1.5 for three, the sum ÷ 2 for four.
+      return static_cast<int16_t>(floor_divide(2 * sum, n) + 1);
+    default:  // the floored mean of the rates
+      return static_cast<int16_t>(floor_divide(sum, n));
+  }
+}
+
 inline int16_t ParameterExtractor::extract_value(format::EventKind kind, const RegisterBank& bank, int k,
                                                  int algorithm) {
-  const OperatorSet& set = kOperatorSets[algorithm];
-  switch (set.count) {
-    case 1:
-      return static_cast<int16_t>(extraction::combine<1>(kind, bank, k, set.slots));
-    case 2:
-      return static_cast<int16_t>(extraction::combine<2>(kind, bank, k, set.slots));
-    case 3:
-      return static_cast<int16_t>(extraction::combine<3>(kind, bank, k, set.slots));
+  const int16_t* const registers = bank.data() + k;
+  switch (kind) {
+    case format::EventKind::kLevel:
+      return extract_value<format::EventKind::kLevel>(registers, algorithm);
+    case format::EventKind::kAttack:
+      return extract_value<format::EventKind::kAttack>(registers, algorithm);
+    case format::EventKind::kDecay1:
+      return extract_value<format::EventKind::kDecay1>(registers, algorithm);
+    case format::EventKind::kDecay2:
+      return extract_value<format::EventKind::kDecay2>(registers, algorithm);
+    case format::EventKind::kSustain:
+      return extract_value<format::EventKind::kSustain>(registers, algorithm);
     default:
-      return static_cast<int16_t>(extraction::combine<4>(kind, bank, k, set.slots));
+      return extract_value<format::EventKind::kRelease>(registers, algorithm);
   }
 }
 

@@ -23,6 +23,13 @@ struct PeriodCalculator {
   /// and `block` as its multiplier) and returns its period before smoothing.
   static int raw_period(const RegisterBank& bank, int k, ChannelScratch& scratch);
 
+  /// Where channel-in-port `k`'s period before smoothing is in `kRawPeriods`:
+  /// the block and the frequency number side by side, `fnum` the low eleven
+  /// bits, the block the three above.
+  static int period_index(const RegisterBank& bank, int k) {
+    return (bank[0xA4 + k] & 0x3F) << 8 | bank[0xA0 + k];
+  }
+
   /// The period of a frequency number (0 to 2047) and block (0 to 7), before
   /// smoothing: 0, or 26 to 1016.
   static constexpr int raw_period(int fnum, int block) {
@@ -59,9 +66,7 @@ inline constexpr std::array<int16_t, 1 << 14> kRawPeriods = [] {
 }();
 
 inline int PeriodCalculator::raw_period(const RegisterBank& bank, int k, ChannelScratch& scratch) {
-  // The block and the frequency number side by side, as the table is indexed:
-  // `fnum` is the low eleven bits, the block the three above.
-  const int index = (bank[0xA4 + k] & 0x3F) << 8 | bank[0xA0 + k];
+  const int index = period_index(bank, k);
   scratch.fnum = static_cast<int16_t>(index & 0x7FF);
   scratch.block = kBlockMultipliers[index >> 11];
   return kRawPeriods[index];

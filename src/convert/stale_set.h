@@ -1,6 +1,7 @@
 #ifndef CONVRT_CONVERT_STALE_SET_H_
 #define CONVRT_CONVERT_STALE_SET_H_
 
+#include <bit>
 #include <cstdint>
 
 #include "convert/converter_state.h"
@@ -40,6 +41,14 @@ class StaleSet {
     return static_cast<uint32_t>(bits_ >> bit_of(c, 0)) & ((1U << kStride) - 1);
   }
   [[nodiscard]] constexpr bool empty() const { return bits_ == 0; }
+  /// Whether nothing but periods is stale.
+  [[nodiscard]] constexpr bool only_periods() const { return (bits_ & ~kPeriods) == 0; }
+  /// The lowest channel with a stale value; the set must not be empty.
+  [[nodiscard]] constexpr int first_channel() const { return std::countr_zero(bits_) / kStride + 1; }
+  /// The set without the values of channel `c`.
+  [[nodiscard]] constexpr StaleSet without_channel(int c) const {
+    return StaleSet(bits_ & ~(uint64_t{(1U << kStride) - 1} << bit_of(c, 0)));
+  }
   friend constexpr bool operator==(StaleSet, StaleSet) = default;
 
   /// The bits of `values` for the six operator values, level to release.
@@ -48,6 +57,13 @@ class StaleSet {
  private:
   static constexpr int kStride = format::kEventKinds;
   static constexpr int bit_of(int c, int kind) { return (c - 1) * kStride + kind; }
+  static constexpr uint64_t kPeriods = [] {
+    uint64_t bits = 0;
+    for (int c = 1; c <= format::kConvertedChannels; ++c) {
+      bits |= uint64_t{1} << ((c - 1) * kStride + static_cast<int>(format::EventKind::kPeriod));
+    }
+    return bits;
+  }();
   constexpr explicit StaleSet(uint64_t bits) : bits_(bits) {}
   uint64_t bits_ = 0;
 };
