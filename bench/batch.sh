@@ -9,7 +9,9 @@
 #   BENCH_LOG_DIR=FOLDER   adds a folder of real logs to the batch
 #   BENCH_CORES=a,b        the two cores (default 0,1)
 set -euo pipefail
+source "$(dirname "$0")/stats.sh"
 build=${1:-build}
+needs "$build" convrt convrt-batch convrt-dump make_bench_log measure
 work=$build/bench-batch
 rounds=${BENCH_ROUNDS:-11}
 cores=${BENCH_CORES:-0,1}
@@ -41,8 +43,6 @@ SCRIPT
 
 pin=()
 command -v taskset > /dev/null && pin=(taskset -c "$cores")
-median() { sort -g | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'; }
-spread() { sort -g | awk 'NR==1{lo=$1} {hi=$1} END{printf "%.2f-%.2f", lo, hi}'; }
 
 : > "$work/rounds"
 rss=0

@@ -7,7 +7,9 @@
 # it is read) and from its stream, in turn, BENCH_ROUNDS rounds; prints the
 # medians.
 set -euo pipefail
+source "$(dirname "$0")/stats.sh"
 build=${1:-build}
+needs "$build" convrt convrt-dump make_bench_log
 dump=$build/convrt-dump
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -69,9 +71,8 @@ for ((round = 0; round < rounds; round++)); do
   log_times+=("$({ time "$dump" --svg "$work/log.svg" "$work/song.gym" 2>/dev/null; } 2>&1)")
   stream_times+=("$({ time "$dump" --svg "$work/stream.svg" "$work/song.bin"; } 2>&1)")
 done
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
-printf '%-44s %7.3f s %9d bytes (median of %d)\n' "4 MB music log, drawn directly" "$(median "${log_times[@]}")" \
+printf '%-44s %7.3f s %9d bytes (median of %d)\n' "4 MB music log, drawn directly" "$(printf '%s\n' "${log_times[@]}" | median)" \
   "$(stat -c %s "$work/log.svg")" "$rounds"
 printf '%-44s %7.3f s %9d bytes (median of %d)\n' "its stream, $(($(stat -c %s "$work/song.bin") / 1000)) kB" \
-  "$(median "${stream_times[@]}")" "$(stat -c %s "$work/stream.svg")" "$rounds"
+  "$(printf '%s\n' "${stream_times[@]}" | median)" "$(stat -c %s "$work/stream.svg")" "$rounds"
 exit $status

@@ -14,6 +14,7 @@
 set -euo pipefail
 source "$(dirname "$0")/stats.sh"
 build=${1:-build}
+needs "$build" convrt make_bench_log measure read_floor
 work=$build/bench-data
 mkdir -p "$work"
 measure=$build/measure

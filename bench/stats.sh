@@ -8,3 +8,12 @@ target() {
     printf "  %-58s %10s   target <= %-8s %s\n", what, value, limit, (value + 0 <= limit + 0 ? "met" : "NOT MET")
   }'
 }
+# needs BUILD PROGRAM...: stops with a message unless each program is built,
+# so that a missing one cannot pass for a figure.
+needs() {
+  local build=$1 program
+  shift
+  for program in "$@"; do
+    [ -x "$build/$program" ] || { echo "bench: $build/$program is not built (make bench builds it)" >&2; exit 1; }
+  done
+}

@@ -13,6 +13,7 @@
 set -euo pipefail
 source "$(dirname "$0")/stats.sh"
 build=${1:-build}
+needs "$build" convrt-dump make_bench_vgm measure
 dump=$(realpath "$build/convrt-dump")
 measure=$build/measure
 rounds=${BENCH_ROUNDS:-11}
