@@ -89,14 +89,18 @@ TEST(FrameRecords, RetriggerOfAChannelAlreadyOn) {
 // unchanged ones, counted, as the reference makes them; a move of five or
 // more is a record.
 TEST(FrameRecords, AHeldPeriodLeavesItsFrameUnchanged) {
-  const auto fnum_write = [](int fnum) {
-    return std::vector<uint8_t>{
-        1, 0xA4, static_cast<uint8_t>(0x20 | fnum >> 8), 1, 0xA0, static_cast<uint8_t>(fnum & 0xFF), 0};
+  // Channel c's frequency registers: block 4, `fnum`.
+  const auto channel_fnum = [](int c, int fnum) {
+    const auto port = static_cast<uint8_t>(1 + format::port_of(c));
+    const auto k = static_cast<uint8_t>(format::channel_in_port(c));
+    return std::vector<uint8_t>{port, static_cast<uint8_t>(0xA4 + k), static_cast<uint8_t>(0x20 | fnum >> 8),
+                                port, static_cast<uint8_t>(0xA0 + k), static_cast<uint8_t>(fnum & 0xFF)};
   };
-  std::vector<uint8_t> log = fnum_write(617);    // block 4, fnum 617: period 725
-  for (const int fnum : {618, 616, 617, 618}) {  // a vibrato a step either way
-    const std::vector<uint8_t> frame = fnum_write(fnum);
+  std::vector<uint8_t> log;
+  for (const int fnum : {617, 618, 616, 617, 618}) {  // period 725, then a vibrato a step either way
+    const std::vector<uint8_t> frame = channel_fnum(1, fnum);
     log.insert(log.end(), frame.begin(), frame.end());
+    log.push_back(0);
   }
   ConverterState state;
   const std::vector<uint8_t> bytes = decode_into(state, log);
@@ -109,12 +113,6 @@ TEST(FrameRecords, AHeldPeriodLeavesItsFrameUnchanged) {
   // the others hold notes a step apart (a period read from the wrong
   // channel's registers would look held) or far apart (one compared with
   // the wrong channel's would not), alone or with a level written.
-  const auto channel_fnum = [](int c, int fnum) {
-    const auto port = static_cast<uint8_t>(1 + format::port_of(c));
-    const auto k = static_cast<uint8_t>(format::channel_in_port(c));
-    return std::vector<uint8_t>{port, static_cast<uint8_t>(0xA4 + k), static_cast<uint8_t>(0x20 | fnum >> 8),
-                                port, static_cast<uint8_t>(0xA0 + k), static_cast<uint8_t>(fnum & 0xFF)};
-  };
   for (const int apart : {1, -40}) {
     for (int c = 1; c <= format::kConvertedChannels; ++c) {
       for (int fnum = 560; fnum <= 680; ++fnum) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/rounding.h"
 #include "convert/converter_state.h"
 #include "format/event_codes.h"
 
@@ -54,8 +55,9 @@ struct ParameterExtractor {
 
 namespace extraction {
 
-/// n ÷ d rounded down as one multiplication, for every sum a value can have
-/// (below 4096) and every divisor it is taken by (1 to 16).
+/// n ÷ d rounded down (`base::floor_int`) as one multiplication, for every
+/// sum a value can have (below 4096) and every divisor it is taken by (1 to
+/// 16).
 inline constexpr int kReciprocalShift = 20;
 inline constexpr std::array<uint32_t, 17> kReciprocals = [] {
   std::array<uint32_t, 17> reciprocals{};
@@ -70,7 +72,7 @@ constexpr int floor_divide(int n, int d) {
 static_assert([] {
   for (int d = 1; d <= 16; ++d) {
     for (int n = 0; n < 4096; ++n) {
-      if (floor_divide(n, d) != n / d) {
+      if (floor_divide(n, d) != base::floor_int({n, d})) {
         return false;
       }
     }
