@@ -14,12 +14,8 @@ namespace convrt::convert {
 namespace {
 
 ConverterState decode(const std::vector<uint8_t>& log, size_t chunk = base::kBlockSize) {
-  MemorySource source(log, chunk);
-  MemorySink sink;
-  auto input = std::make_unique<base::ByteReader>(source);
-  auto output = std::make_unique<base::ByteWriter>(sink);
   ConverterState state;
-  LogDecoder::decode(state, *input, *output);
+  testing::decode_into(state, log, chunk);
   return state;
 }
 

@@ -1,12 +1,12 @@
 #ifndef CONVRT_FORMAT_GYM_COMMAND_TEE_H_
 #define CONVRT_FORMAT_GYM_COMMAND_TEE_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/byte_source.h"
 #include "format/gym_command.h"
+#include "format/gym_command_pieces.h"
 
 namespace convrt::format {
 
@@ -23,20 +23,26 @@ class GymCommandVisitor {
 /// command that the end cuts, or else the implicit last frame end.
 class GymCommandTee : public base::ByteSink {
  public:
-  GymCommandTee(base::ByteSink& next, GymCommandVisitor& visitor) : next_(next), visitor_(visitor) {}
-  void write(const uint8_t* data, size_t size) override;
+  GymCommandTee(base::ByteSink& next, GymCommandVisitor& visitor)
+      : next_(next), shower_{visitor}, pieces_(shower_) {}
+  void write(const uint8_t* data, size_t size) override {
+    next_.write(data, size);
+    pieces_.write(data, size);
+  }
   /// The log has ended.
-  void finish();
+  void finish() { pieces_.finish(); }
 
  private:
-  void take(const uint8_t* bytes, GymCommand::End end);
+  /// Shows the visitor each command of the pieces.
+  struct Shower {
+    GymCommandVisitor& visitor;
+    const uint8_t* walk(const uint8_t* p, const uint8_t* limit);
+    void take(const GymCommand& command) { visitor.command(command); }
+  };
 
   base::ByteSink& next_;
-  GymCommandVisitor& visitor_;
-  bool started_ = false;
-  size_t header_left_ = 0;
-  std::array<uint8_t, 3> command_{};
-  size_t have_ = 0;  ///< Bytes of `command_` taken so far.
+  Shower shower_;
+  GymCommandPieces<Shower> pieces_;
 };
 
 }  // namespace convrt::format
