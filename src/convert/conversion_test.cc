@@ -1,8 +1,11 @@
+#include "convert/conversion.h"
+
 #include <gtest/gtest.h>
 
 #include "support/convert_log.h"
 #include "support/fixtures.h"
 #include "support/random_log.h"
+#include "support/reference_conversion.h"
 
 namespace convrt::convert {
 namespace {
@@ -100,6 +103,58 @@ TEST(ConversionSink, SameBytesHoweverTheLogIsSplit) {
           << "log " << i << ", pushed by " << ::testing::PrintToString(pieces);
     }
   }
+}
+
+/// Hands over its pieces one a read, and notes at each read how much of the
+/// output has reached the sink: what a reader of a live log has seen.
+class LivePieces : public base::ByteSource {
+ public:
+  LivePieces(std::vector<std::vector<uint8_t>> pieces, const MemorySink& output)
+      : pieces_(std::move(pieces)), output_(output) {}
+  size_t read(uint8_t* data, size_t capacity) override {
+    seen.push_back(output_.bytes);
+    if (next_ == pieces_.size()) {
+      return 0;
+    }
+    const std::vector<uint8_t>& piece = pieces_[next_++];
+    EXPECT_LE(piece.size(), capacity);
+    std::copy(piece.begin(), piece.end(), data);
+    return piece.size();
+  }
+  std::vector<std::vector<uint8_t>> seen;  ///< The output at each read.
+
+ private:
+  std::vector<std::vector<uint8_t>> pieces_;
+  size_t next_ = 0;
+  const MemorySink& output_;
+};
+
+// Each piece ends with a frame end: before the next read, the output holds
+// that frame's record, even where the frame end is the piece's last byte,
+// whatever the commands before it and wherever a command was cut.
+TEST(ConversionSink, LiveLogShowsEachFrameBeforeTheNextRead) {
+  const std::vector<std::vector<uint8_t>> pieces = {
+      hex("01 28 F0 00"),          hex("01 28 00 00"), hex("00"),
+      hex("01 A4 22 01 A0 69 00"), hex("01 28"),       hex("F1 00"),
+      concat({repeat(0, 40)}),     hex("03 9F"),       hex("00"),
+  };
+  MemorySink sink;
+  LivePieces source(pieces, sink);
+  ConversionSink conversion(sink);
+  conversion.convert_all(source);
+  ASSERT_EQ(source.seen.size(), pieces.size() + 1);
+  EXPECT_EQ(source.seen[0], hex("00 00 00 00 00")) << "the preamble comes before the first read";
+  std::vector<uint8_t> log;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    log.insert(log.end(), pieces[i].begin(), pieces[i].end());
+    // The implicit frame end after the last frame end changes nothing, so
+    // the whole conversion of the log so far is what must have been seen,
+    // except for a piece that ends inside a command.
+    if (log.back() == 0) {
+      EXPECT_EQ(source.seen[i + 1], testing::reference_convert(log)) << "after piece " << i;
+    }
+  }
+  EXPECT_EQ(sink.bytes, testing::reference_convert(log));
 }
 
 TEST(Conversion, IdleMarkerArithmetic) {
