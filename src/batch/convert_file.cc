@@ -16,7 +16,6 @@
 #include "files/output_lock.h"
 #include "files/result_file.h"
 #include "files/safe_text.h"
-#include "format/event_stream_reader.h"
 #include "logs/raw_log.h"
 
 namespace convrt::batch {
@@ -53,31 +52,19 @@ class InputFile : public base::ByteSource {
   uint64_t count_ = 0;
 };
 
-/// The output on its way to the result: counted, and with -v read back as
-/// a stream to count the frames it represents.
-class WatchedOutput : public base::ByteSink, format::StreamItemSink {
+/// The output on its way to the result, counted.
+class CountedOutput : public base::ByteSink {
  public:
-  WatchedOutput(base::ByteSink& sink, bool read_back) : sink_(sink), parser_(*this), read_back_(read_back) {}
+  explicit CountedOutput(base::ByteSink& sink) : sink_(sink) {}
   void write(const uint8_t* data, size_t size) override {
     sink_.write(data, size);
     count_ += size;
-    if (read_back_) {
-      parser_.write(data, size);
-    }
   }
   [[nodiscard]] uint64_t count() const { return count_; }
-  /// The frames represented as the inspector's summary counts them: each
-  /// record and the unchanged frames before it, 31 for an idle marker.
-  [[nodiscard]] uint64_t frames() const { return frames_; }
 
  private:
-  void item(const format::StreamItem& item) override { frames_ += item.frames(); }
-
   base::ByteSink& sink_;
-  format::EventStreamParser parser_;
-  bool read_back_;
   uint64_t count_ = 0;
-  uint64_t frames_ = 0;
 };
 
 /// How the log is read: as `convrt-dump --raw-log` reads it.
@@ -113,7 +100,7 @@ Converted convert(const Job& job, const Settings& settings) {
   const std::string locked = job.output == "-" ? "/dev/stdout" : job.output;
   std::optional<files::OutputLock> lock(std::in_place, locked);
   files::ResultFile result(job.output, input.identity());
-  WatchedOutput output(result, settings.verbose);
+  CountedOutput output(result);
   convert::ConversionSink conversion(output);
   Converted done;
   if (settings.verbose) {
@@ -128,7 +115,7 @@ Converted convert(const Job& job, const Settings& settings) {
   conversion.finish();
   done.bytes_in = input.count();
   done.bytes_out = output.count();
-  done.frames = output.frames();
+  done.frames = conversion.frames();
   if (!lock->held()) {
     // A file made meanwhile, by the dialogue say, is not replaced under it.
     lock.emplace(locked);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "format/event_stream_reader.h"
 #include "support/convert_log.h"
 #include "support/fixtures.h"
 #include "support/random_log.h"
@@ -155,6 +156,35 @@ TEST(ConversionSink, LiveLogShowsEachFrameBeforeTheNextRead) {
     }
   }
   EXPECT_EQ(sink.bytes, testing::reference_convert(log));
+}
+
+/// Counts the frames of a stream as the inspector reads it.
+struct FrameCount : format::StreamItemSink {
+  void item(const format::StreamItem& item) override { frames += item.frames(); }
+  uint64_t frames = 0;
+};
+
+// The conversion counts the frames it writes as a reader of its output
+// counts them: records, the unchanged frames before each, 31 an idle marker,
+// and none of the unchanged frames after the last of them.
+TEST(ConversionSink, CountsTheFramesItsOutputRepresents) {
+  std::vector<std::vector<uint8_t>> logs = {
+      {},          repeat(0, 30), repeat(0, 31), repeat(0, 61), concat({repeat(0, 62), hex("01 28 F0")}),
+      hex("01 A0")};
+  for (uint32_t seed = 1; seed <= 5; ++seed) {
+    logs.push_back(testing::random_log(seed, 2000 * seed));
+  }
+  for (const std::vector<uint8_t>& log : logs) {
+    MemorySink sink;
+    ConversionSink conversion(sink);
+    conversion.write(log.data(), log.size());
+    conversion.finish();
+    FrameCount count;
+    format::EventStreamParser parser(count);
+    parser.write(sink.bytes.data(), sink.bytes.size());
+    ASSERT_TRUE(parser.finish());
+    EXPECT_EQ(conversion.frames(), count.frames) << ::testing::PrintToString(log.size());
+  }
 }
 
 TEST(Conversion, IdleMarkerArithmetic) {
