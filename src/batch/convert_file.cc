@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "files/result_file.h"
 #include "files/safe_text.h"
 #include "logs/raw_log.h"
+#include "logs/vgm/vgm_warnings.h"
 
 namespace convrt::batch {
 
@@ -78,7 +78,7 @@ logs::ReadOptions read_options(const Job& job, const Settings& settings) {
 }
 
 struct Converted {
-  std::vector<std::string> warnings;
+  std::optional<logs::vgm::VgmReport> vgm;
   LeftOut left_out;
   uint64_t bytes_in = 0;
   uint64_t bytes_out = 0;
@@ -106,11 +106,11 @@ Converted convert(const Job& job, const Settings& settings) {
   if (settings.verbose) {
     Census census;
     format::GymCommandTee commands(conversion, census);
-    done.warnings = logs::write_raw_log(input, commands, read_options(job, settings));
+    done.vgm = logs::write_raw_log(input, commands, read_options(job, settings));
     commands.finish();
     done.left_out = census.left_out();
   } else {
-    done.warnings = logs::write_raw_log(input, conversion, read_options(job, settings));
+    done.vgm = logs::write_raw_log(input, conversion, read_options(job, settings));
   }
   conversion.finish();
   done.bytes_in = input.count();
@@ -158,7 +158,7 @@ FileReport convert_file(const Job& job, const Settings& settings) {
   try {
     const Converted done = convert(job, settings);
     if (!settings.quiet) {
-      for (const std::string& warning : done.warnings) {
+      for (const std::string& warning : logs::vgm::warning_texts(done.vgm)) {
         say("warning: " + warning);
       }
     }
@@ -167,11 +167,9 @@ FileReport convert_file(const Job& job, const Settings& settings) {
                          "), " + base::counted(done.bytes_in, "byte", "bytes") + " in, " +
                          base::counted(done.bytes_out, "byte", "bytes") +
                          " out; left out: " + describe(done.left_out);
-      for (const std::string& warning : done.warnings) {
-        // The warnings that count what was left out, without their ending.
-        if (!warning.empty() && std::isdigit(static_cast<unsigned char>(warning.front())) != 0 &&
-            warning.ends_with(" left out")) {
-          line += ", " + warning.substr(0, warning.size() - std::string_view(" left out").size());
+      if (done.vgm) {
+        for (const std::string& left_out : logs::vgm::left_out_texts(done.vgm->omitted)) {
+          line += ", " + left_out;
         }
       }
       say(line);

@@ -3,6 +3,7 @@
 #include "convert/conversion.h"
 #include "logs/opened_log.h"
 #include "logs/raw_log.h"
+#include "logs/vgm/vgm_warnings.h"
 
 namespace convrt::dump {
 
@@ -36,7 +37,7 @@ ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& o
   convert::ConversionSink conversion(stream);
   FrameEndCounter counter(commands, result.frame_ends);
   format::GymCommandTee tee(conversion, counter);
-  result.warnings = logs::write_raw_log(opened, tee);
+  result.warnings = logs::vgm::warning_texts(logs::write_raw_log(opened, tee));
   tee.finish();
   conversion.finish();
   if (logs::vgm::VgmReader* reader = opened.vgm()) {

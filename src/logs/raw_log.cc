@@ -89,18 +89,18 @@ class GymWriter : public vgm::GymCommandSink {
 
 }  // namespace
 
-std::vector<std::string> write_raw_log(base::ByteSource& log, base::ByteSink& out,
-                                       const ReadOptions& options) {
+std::optional<vgm::VgmReport> write_raw_log(base::ByteSource& log, base::ByteSink& out,
+                                            const ReadOptions& options) {
   OpenedLog opened(log, options);
   return write_raw_log(opened, out);
 }
 
-std::vector<std::string> write_raw_log(OpenedLog& opened, base::ByteSink& out) {
+std::optional<vgm::VgmReport> write_raw_log(OpenedLog& opened, base::ByteSink& out) {
   if (vgm::VgmReader* reader = opened.vgm()) {
     GymWriter writer(out);
-    std::vector<std::string> warnings = reader->convert(writer);
+    const vgm::VgmReport report = reader->convert(writer);
     writer.flush();
-    return warnings;
+    return report;
   }
   base::ByteSource& commands = *opened.gym_commands();
   std::array<uint8_t, base::kBlockSize> block{};
@@ -111,7 +111,7 @@ std::vector<std::string> write_raw_log(OpenedLog& opened, base::ByteSink& out) {
     }
     out.write(block.data(), n);
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace convrt::logs

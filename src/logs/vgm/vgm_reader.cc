@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdio>
 
 #include "base/byte_reader.h"
 #include "base/little_endian.h"
@@ -49,7 +47,7 @@ VgmReader::VgmReader(UnpackedLog& log, ReadOptions options)
 
 VgmReader::~VgmReader() = default;
 
-std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
+VgmReport VgmReader::convert(GymCommandSink& out) {
   out_ = &out;
   try {
     play();
@@ -63,7 +61,10 @@ std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
   }
   tags_ = read_tags();
   log_.check_to_end(options_.max_output);
-  return warnings();
+  VgmReport report{header_, omitted_};
+  report.omitted.second_chip += streams_.second_chip_writes();
+  report.omitted.other_chip_stream_writes = streams_.other_chip_writes();
+  return report;
 }
 
 void VgmReader::play() {
@@ -344,55 +345,6 @@ std::optional<Gd3Tags> VgmReader::read_tags() {
     tags->parse_texts(texts);
   }
   return tags;
-}
-
-std::vector<std::string> VgmReader::warnings() const {
-  std::vector<std::string> out;
-  if (header_.version > kLatestVersion) {
-    out.push_back("version " + header_.version_text() + " is newer than 1.71; read by the rules of 1.71");
-  }
-  const uint32_t clock = header_.ym2612_clock;
-  if (clock == 0) {
-    out.push_back("the header gives no YM2612 clock; its writes are read as for one at 7670453 Hz");
-  } else if (std::abs(static_cast<double>(clock) - kNominalClock) > kNominalClock * 0.001) {
-    const double cents = 1200.0 * std::log2(static_cast<double>(clock) / kNominalClock);
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "the YM2612 clock is %u Hz, %.2f %% %s 7670453 Hz: the pitches will come out %.0f cents %s",
-                  clock, std::abs(100.0 * clock / kNominalClock - 100.0), cents > 0 ? "above" : "below",
-                  std::abs(cents), cents > 0 ? "low" : "high");
-    out.emplace_back(text);
-  }
-  const uint64_t second = omitted_.second_chip + streams_.second_chip_writes();
-  if (second != 0) {
-    out.push_back(base::counted(second, "write", "writes") + " to a second YM2612 or PSG left out");
-  }
-  if (omitted_.other_chip != 0) {
-    out.push_back(base::counted(omitted_.other_chip, "command", "commands") +
-                  " for chips other than the YM2612 and the PSG left out");
-  }
-  if (streams_.other_chip_writes() != 0) {
-    out.push_back(base::counted(streams_.other_chip_writes(), "stream write", "stream writes") +
-                  " aimed at chips other than the YM2612 and the PSG left out");
-  }
-  if (omitted_.loop_not_followed) {
-    out.push_back("the loop point at offset " + std::to_string(header_.loop_start) +
-                  " is not followed (--loops N plays it N more times)");
-  }
-  if (omitted_.cut_at != 0) {
-    out.push_back("the commands end inside a command at offset " + std::to_string(omitted_.cut_at) +
-                  ", which is left out");
-  }
-  if (omitted_.fast_rates != 0) {
-    out.push_back(base::counted(omitted_.fast_rates, "0x92 command", "0x92 commands") +
-                  " set a DAC stream's rate above 1 MHz (the highest " + std::to_string(omitted_.fastest) +
-                  " Hz), far above any real sample rate");
-  }
-  if (omitted_.missing_blocks != 0) {
-    out.push_back(base::counted(omitted_.missing_blocks, "0x95 command", "0x95 commands") +
-                  " naming a data block that does not exist left out");
-  }
-  return out;
 }
 
 }  // namespace convrt::logs::vgm

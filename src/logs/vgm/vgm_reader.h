@@ -32,6 +32,26 @@ class GymCommandSink {
   virtual void stream_run(uint64_t offset, const StreamRun& run);
 };
 
+/// What a VGM's conversion did not take as the log has it, counted: each
+/// program tells them in its own words.
+struct Omissions {
+  uint64_t second_chip = 0;               ///< Writes to a second YM2612 or PSG, by commands and by streams.
+  uint64_t other_chip = 0;                ///< Commands for chips other than the YM2612 and the PSG.
+  uint64_t other_chip_stream_writes = 0;  ///< Stream writes aimed at such chips.
+  uint64_t missing_blocks = 0;            ///< 0x95 commands naming a data block that does not exist.
+  uint64_t cut_at = 0;                    ///< The command cut off by the end, if any.
+  uint64_t fast_rates = 0;                ///< 0x92 commands above `kFastestRate`.
+  uint32_t fastest = 0;                   ///< The highest rate they set.
+  bool loop_not_followed = false;
+};
+
+/// What a VGM's conversion has to tell: the header it was read by, and what
+/// it left out.
+struct VgmReport {
+  VgmHeader header;
+  Omissions omitted;
+};
+
 /// Turns a VGM into GYM commands in one pass (again from the loop point for
 /// each loop): register writes, sample-bank bytes and DAC stream writes,
 /// with frame ends for its waits. Each pass makes at most
@@ -47,27 +67,16 @@ class VgmReader {
   [[nodiscard]] const VgmHeader& header() const { return header_; }
 
   /// Reads every command, handing what they become to `out`, then the GD3
-  /// tag, then the rest of the log's gzip layers; returns the warnings, each
-  /// once with its count. A refusal throws `VgmError`, a pass that makes too
-  /// much `OutputLimitError`, broken gzip data `PackedDataError`.
-  std::vector<std::string> convert(GymCommandSink& out);
+  /// tag, then the rest of the log's gzip layers; returns what there is to
+  /// tell of it. A refusal throws `VgmError`, a pass that makes too much
+  /// `OutputLimitError`, broken gzip data `PackedDataError`.
+  VgmReport convert(GymCommandSink& out);
 
   /// After `convert`: the GD3 tag found after the end of the commands;
   /// nullopt when there is none there (or it lies before them).
   [[nodiscard]] const std::optional<Gd3Tags>& tags() const { return tags_; }
 
  private:
-  /// What was left out, to warn of once each.
-  struct Omissions {
-    uint64_t second_chip = 0;
-    uint64_t other_chip = 0;
-    uint64_t missing_blocks = 0;
-    uint64_t cut_at = 0;      ///< The command cut off by the end, if any.
-    uint64_t fast_rates = 0;  ///< 0x92 commands above `kFastestRate`.
-    uint32_t fastest = 0;
-    bool loop_not_followed = false;
-  };
-
   /// Reads every pass, and the frame ends that close the log.
   void play();
   /// Reads commands until the end of a pass.
@@ -98,7 +107,6 @@ class VgmReader {
   bool first_read(uint64_t at);
   std::optional<Gd3Tags> read_tags();
   [[nodiscard]] uint64_t position() const { return base_ + reader_->position(); }
-  [[nodiscard]] std::vector<std::string> warnings() const;
 
   UnpackedLog& log_;
   VgmHeader header_;
@@ -120,7 +128,7 @@ class VgmReader {
   uint64_t bank_position_ = 0;
   SampleBanks banks_;
   DacStreams streams_{banks_};
-  Omissions omitted_;
+  Omissions omitted_;  ///< Less what the streams count themselves.
   /// Where the data blocks appended were read, in order: a loop point inside
   /// a command can make a loop pass read a block the first pass did not.
   std::vector<uint64_t> blocks_at_;
