@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       convrt::MemorySource again(log);
       CappedSink one_pass;
       convrt::convert::ConversionSink conversion(one_pass);
-      convrt::logs::write_raw_log(again, conversion, options);
+      convrt::logs::read_commands(again, conversion, conversion, options);
       conversion.finish();
       if (one_pass.bytes != two_steps.bytes) {
         __builtin_trap();

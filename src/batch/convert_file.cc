@@ -105,12 +105,12 @@ Converted convert(const Job& job, const Settings& settings) {
   Converted done;
   if (settings.verbose) {
     Census census;
-    format::GymCommandTee commands(conversion, census);
-    done.vgm = logs::write_raw_log(input, commands, read_options(job, settings));
+    format::GymCommandTee commands(conversion, conversion, census);
+    done.vgm = logs::read_commands(input, commands, commands, read_options(job, settings));
     commands.finish();
     done.left_out = census.left_out();
   } else {
-    done.vgm = logs::write_raw_log(input, conversion, read_options(job, settings));
+    done.vgm = logs::read_commands(input, conversion, conversion, read_options(job, settings));
   }
   conversion.finish();
   done.bytes_in = input.count();

@@ -8,20 +8,27 @@
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
 #include "convert/log_feed.h"
+#include "format/gym_command_sink.h"
 
 namespace convrt::convert {
 
 /// One whole conversion of a log to its output, knowing nothing of files or
 /// terminals: the log's bytes are written to it as they come, in pieces of
-/// any size, and `finish` ends the log. The output is the preamble, then the
-/// event stream of the whole log; it is the same however the log is split.
-class ConversionSink : public base::ByteSink {
+/// any size, or its commands handed over one by one (as a VGM's), and
+/// `finish` ends the log. The output is the preamble, then the event stream
+/// of the whole log; it is the same however the log is split, and the same
+/// for commands as for their bytes.
+class ConversionSink : public base::ByteSink, public format::GymCommandSink {
  public:
   /// The preamble is produced at once, and reaches the sink at the first
   /// flush or with the first block of events.
   explicit ConversionSink(base::ByteSink& output);
 
   void write(const uint8_t* data, size_t size) override { feed_.write(data, size); }
+  void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
+    feed_.command(bytes, size);
+  }
+  void stream_run(uint64_t /*offset*/, const format::StreamRun& run) override { feed_.stream_run(run); }
   /// Decodes what is left, with the log's implicit frame end, and hands the
   /// sink every byte produced.
   void finish();

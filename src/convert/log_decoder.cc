@@ -194,6 +194,26 @@ void LogDecoder::take(const format::GymCommand& command) {
   walk(bytes, bytes + 1);
 }
 
+void LogDecoder::take_run(const format::StreamRun& run) {
+  const size_t port = size_t{run.head[0]} - format::kWritePort0;
+  if (run.count == 0) {
+    return;
+  }
+  const size_t i = write_index(port, run.head[1]);
+  if (run.size != 3 || port >= 2 || kWriteEffects.action[i] == WriteAction::kKey) [[unlikely]] {
+    // A key write's effect depends on each value, and the others are the
+    // grammar's to read.
+    for (uint64_t k = 0; k < run.count; ++k) {
+      take(format::GymCommand{run.head[0], run.head[1], run.value(k)});
+    }
+    return;
+  }
+  // No frame end lies between the writes: only the last value stays in the
+  // bank, and each makes the same values stale.
+  banks_[port][run.head[1]] = static_cast<int16_t>(run.value(run.count - 1) & kWriteEffects.mask[i]);
+  frames_.mark_written(kWriteEffects.stale[i]);
+}
+
 // Channel 6 is never converted.
 StaleSet LogDecoder::key_written() { return apply_key(state_, state_.bank0[format::kKeyRegister]).stale; }
 

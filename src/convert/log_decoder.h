@@ -8,6 +8,7 @@
 #include "convert/converter_state.h"
 #include "convert/frame_converter.h"
 #include "format/gym_command.h"
+#include "format/gym_command_sink.h"
 
 namespace convrt::convert {
 
@@ -26,6 +27,10 @@ class LogDecoder {
 
   /// One command, such as one that two pieces of the log cut between them.
   void take(const format::GymCommand& command);
+
+  /// A run of stream writes, all in one frame, as its commands one by one
+  /// would be taken.
+  void take_run(const format::StreamRun& run);
 
   /// The frame steps run so far.
   [[nodiscard]] uint64_t frames() const { return frames_.steps(); }

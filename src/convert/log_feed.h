@@ -14,7 +14,8 @@ namespace convrt::convert {
 
 /// The decoding of a log handed over as bytes, in pieces of any size as they
 /// come: the header rule, the commands cut between two pieces, and the end
-/// rule around the decoder, which walks each piece where it lies.
+/// rule around the decoder, which walks each piece where it lies. A log read
+/// into commands (a VGM) hands them over as commands instead.
 class LogFeed : public base::ByteSink {
  public:
   LogFeed(ConverterState& state, base::ByteWriter& output) : decoder_(state, output), pieces_(decoder_) {}
@@ -23,6 +24,10 @@ class LogFeed : public base::ByteSink {
 
   /// The next bytes of the log.
   void write(const uint8_t* data, size_t size) override { pieces_.write(data, size); }
+  /// The next command of a log that is handed over as commands.
+  void command(const uint8_t* bytes, size_t size) { decoder_.take(format::command_of(bytes, size)); }
+  /// The next commands of such a log, a run of stream writes.
+  void stream_run(const format::StreamRun& run) { decoder_.take_run(run); }
   /// The log has ended: the command it cut, or the implicit frame end.
   void finish() { pieces_.finish(); }
 

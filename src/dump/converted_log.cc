@@ -36,8 +36,8 @@ ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& o
   // file --raw-log makes; the visitor sees the commands as it reads them.
   convert::ConversionSink conversion(stream);
   FrameEndCounter counter(commands, result.frame_ends);
-  format::GymCommandTee tee(conversion, counter);
-  result.warnings = logs::vgm::warning_texts(logs::write_raw_log(opened, tee));
+  format::GymCommandTee tee(conversion, conversion, counter);
+  result.warnings = logs::vgm::warning_texts(logs::read_commands(opened, tee, tee));
   tee.finish();
   conversion.finish();
   if (logs::vgm::VgmReader* reader = opened.vgm()) {

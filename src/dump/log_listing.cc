@@ -164,7 +164,7 @@ std::string sample_time(uint64_t samples) {
 }
 
 /// The GYM commands of a VGM, listed as they come.
-class VgmLines : public logs::vgm::GymCommandSink {
+class VgmLines : public format::GymCommandSink {
  public:
   explicit VgmLines(std::ostream& out) : lines(out) {}
   void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) override {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/byte_source.h"
+#include "format/gym_command_sink.h"
 #include "logs/opened_log.h"
 #include "logs/read_options.h"
 #include "logs/vgm/vgm_reader.h"
@@ -20,6 +21,14 @@ std::optional<vgm::VgmReport> write_raw_log(base::ByteSource& log, base::ByteSin
 /// The same for a log already opened, for callers that want to know more of
 /// it (its kind, its tags) than its commands.
 std::optional<vgm::VgmReport> write_raw_log(OpenedLog& opened, base::ByteSink& out);
+
+/// Reads the commands of a log as `write_raw_log` writes them, without
+/// packing into bytes what is not bytes already: a GYM log's command bytes
+/// go to `bytes` in blocks, the commands a VGM becomes to `commands`.
+std::optional<vgm::VgmReport> read_commands(OpenedLog& opened, base::ByteSink& bytes,
+                                            format::GymCommandSink& commands);
+std::optional<vgm::VgmReport> read_commands(base::ByteSource& log, base::ByteSink& bytes,
+                                            format::GymCommandSink& commands, const ReadOptions& options);
 
 }  // namespace convrt::logs
 

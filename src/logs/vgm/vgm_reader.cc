@@ -20,15 +20,6 @@ constexpr uint32_t kFastestRate = 1000000;
 
 }  // namespace
 
-void GymCommandSink::stream_run(uint64_t offset, const StreamRun& run) {
-  std::array<uint8_t, 3> bytes{run.head[0], run.head[1], 0};
-  uint64_t place = run.place;
-  for (uint64_t i = 0; i < run.count; ++i, place += run.stride) {
-    bytes[run.size - 1] = run.bank[place];
-    command(offset, bytes.data(), run.size, run.stream);
-  }
-}
-
 VgmReader::VgmReader(UnpackedLog& log, ReadOptions options)
     : log_(log),
       header_(VgmHeader::parse(log.start().head)),
@@ -47,7 +38,7 @@ VgmReader::VgmReader(UnpackedLog& log, ReadOptions options)
 
 VgmReader::~VgmReader() = default;
 
-VgmReport VgmReader::convert(GymCommandSink& out) {
+VgmReport VgmReader::convert(format::GymCommandSink& out) {
   out_ = &out;
   try {
     play();
@@ -250,7 +241,7 @@ void VgmReader::wait(uint64_t at, uint64_t samples) {
   const uint64_t end = time_ + samples;
   for (uint64_t from = time_; from < end;) {
     const uint64_t to = std::min(end, (from / kSamplesPerFrame + 1) * kSamplesPerFrame);
-    streams_.play_until(to, [&](const StreamRun& run) { put_run(at, run); });
+    streams_.play_until(to, [&](const format::StreamRun& run) { put_run(at, run); });
     from = to;
   }
   time_ = end;
@@ -268,13 +259,13 @@ void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t siz
   out_->command(at, bytes, size, stream);
 }
 
-void VgmReader::put_run(uint64_t at, const StreamRun& run) {
+void VgmReader::put_run(uint64_t at, const format::StreamRun& run) {
   frame_ends_until(at, run.time / kSamplesPerFrame);
   // As one command at a time: a run past the limit makes the commands within
   // it before the refusal.
   const uint64_t within = limit_.left() / run.size;
   if (within < run.count) [[unlikely]] {
-    StreamRun part = run;
+    format::StreamRun part = run;
     part.count = within;
     out_->stream_run(at, part);
   }

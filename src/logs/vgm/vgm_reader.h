@@ -20,18 +20,6 @@
 
 namespace convrt::logs::vgm {
 
-/// Where the GYM commands a VGM becomes go.
-class GymCommandSink {
- public:
-  virtual ~GymCommandSink() = default;
-  /// One GYM command (the frame end is the byte 0), made by the VGM
-  /// command at `offset`; `stream` is the DAC stream that made it, or -1.
-  virtual void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) = 0;
-  /// The commands of a run of DAC stream writes, in order; made by the VGM
-  /// command at `offset`. By default, one `command` each.
-  virtual void stream_run(uint64_t offset, const StreamRun& run);
-};
-
 /// What a VGM's conversion did not take as the log has it, counted: each
 /// program tells them in its own words.
 struct Omissions {
@@ -70,7 +58,7 @@ class VgmReader {
   /// tag, then the rest of the log's gzip layers; returns what there is to
   /// tell of it. A refusal throws `VgmError`, a pass that makes too much
   /// `OutputLimitError`, broken gzip data `PackedDataError`.
-  VgmReport convert(GymCommandSink& out);
+  VgmReport convert(format::GymCommandSink& out);
 
   /// After `convert`: the GD3 tag found after the end of the commands;
   /// nullopt when there is none there (or it lies before them).
@@ -92,7 +80,7 @@ class VgmReader {
   /// A GYM command due at `time` (in samples), after the frame ends before it.
   void put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream);
   /// The commands of a run of stream writes due in one frame, after the frame ends before them.
-  void put_run(uint64_t at, const StreamRun& run);
+  void put_run(uint64_t at, const format::StreamRun& run);
   /// Writes frame ends until `frames` of them are out.
   void frame_ends_until(uint64_t at, uint64_t frames);
   /// Counts against the limit the frame ends up to `frames`, due by the
@@ -119,7 +107,7 @@ class VgmReader {
   uint64_t end_;           ///< The end of the commands, as far as it is known.
   uint64_t read_to_ = 0;   ///< The end of the furthest command read.
   uint64_t ended_at_ = 0;  ///< Where the last pass ended: its 0x66, or the end.
-  GymCommandSink* out_ = nullptr;
+  format::GymCommandSink* out_ = nullptr;
   uint8_t operands_[16] = {};
   uint64_t time_ = 0;    ///< Samples from the start.
   uint64_t frames_ = 0;  ///< Frame ends written.
