@@ -1,16 +1,13 @@
 #include "convert/log_decoder.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
-#include <memory>
 
-#include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "convert/frame_converter.h"
 #include "convert/register_effects.h"
-#include "format/gym_command_reader.h"
+#include "format/gym_command.h"
 #include "format/ym2612.h"
 
 namespace convrt::convert {
@@ -52,10 +49,6 @@ inline const KeyEffect& apply_key(ConverterState& state, int value) {
   state.key_previous[effect.channel] &= effect.keep_previous;
   return effect;
 }
-
-}  // namespace
-
-namespace {
 
 /// A write that needs more than its store and its stale set.
 enum class WriteAction : uint8_t {

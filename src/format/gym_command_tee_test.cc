@@ -81,19 +81,9 @@ TEST(GymCommandTee, ShowsCommandsAndRunsAsTheirBytesWouldBe) {
   const uint8_t write[] = {1, 0x28, 0xF0};
   const uint8_t psg[] = {3, 0x9F};
   const uint8_t frame_end[] = {0};
-  StreamRun reversed;
-  reversed.head = {2, 0x2A};
-  reversed.size = 3;
-  reversed.count = 4;
-  reversed.bank = bank;
-  reversed.place = 4;
-  reversed.stride = UINT64_MAX;
-  StreamRun to_psg;
-  to_psg.head = {3, 0};
-  to_psg.size = 2;
-  to_psg.count = 2;
-  to_psg.bank = bank;
-  to_psg.stride = 2;
+  const StreamRun reversed{
+      .head = {2, 0x2A}, .size = 3, .count = 4, .bank = bank, .place = 4, .stride = UINT64_MAX};
+  const StreamRun to_psg{.head = {3, 0}, .size = 2, .count = 2, .bank = bank, .stride = 2};
   MemorySink passed;
   Runs next;
   Commands shown;

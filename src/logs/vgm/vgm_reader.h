@@ -20,8 +20,8 @@
 
 namespace convrt::logs::vgm {
 
-/// What a VGM's conversion did not take as the log has it, counted: each
-/// program tells them in its own words.
+/// What a VGM's conversion did not take as the log has it, counted: the
+/// programs make their words of them (`vgm_warnings.h`), never the reader.
 struct Omissions {
   uint64_t second_chip = 0;               ///< Writes to a second YM2612 or PSG, by commands and by streams.
   uint64_t other_chip = 0;                ///< Commands for chips other than the YM2612 and the PSG.
