@@ -149,6 +149,60 @@ inline bool holds_run(const uint8_t* p, const RunPattern& run) {
 
 }  // namespace
 
+// Channel 6 is never converted.
+StaleSet LogDecoder::key_written() { return apply_key(state_, state_.bank0[format::kKeyRegister]).stale; }
+
+// Sampled drums: one write a sample, often hundreds in a row, or each after
+// a write to the mode register. Neither touches a channel, and only the last
+// value of each stays in the bank.
+const uint8_t* LogDecoder::skip_samples(const uint8_t* p, const uint8_t* limit) {
+  const uint8_t* last_sample = p;
+  p += 3;
+  // Eight commands at a time while they are sample writes, or mode and
+  // sample writes in turn (the mode register's last value is the fourth
+  // command's from the end); `limit` is two bytes short of the buffer's end.
+  while (limit - p >= kRunBytes - 2) {
+    if (holds_run(p, kSampleRun)) {
+      last_sample = p + kRunBytes - 3;
+    } else if (holds_run(p, kModeSampleRun)) {
+      state_.bank0[kModeRegister] = p[kRunBytes - 6 + 2];
+      last_sample = p + kRunBytes - 3;
+    } else {
+      break;
+    }
+    p += kRunBytes;
+  }
+  // Then eight bytes at a time while they hold three sample writes or a mode
+  // write and a sample write; the reads stay within the buffer because
+  // `limit` is two bytes short of its end.
+  while (limit - p > 6) {
+    const uint64_t bytes = load8(p);
+    if ((bytes & kThreeHeads) == kThreeSamples) {
+      last_sample = p + 6;
+      p += 9;
+    } else if ((bytes & kTwoHeads) == kModeThenSample) {
+      state_.bank0[kModeRegister] = p[2];
+      last_sample = p + 3;
+      p += 6;
+    } else {
+      break;
+    }
+  }
+  while (p < limit) {
+    const unsigned head = command_head(p);
+    if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
+      last_sample = p;
+    } else if (head == command_head(format::kWritePort0, kModeRegister)) {
+      state_.bank0[kModeRegister] = p[2];
+    } else {
+      break;
+    }
+    p += 3;
+  }
+  state_.bank0[format::kSampleRegister] = last_sample[2];
+  return p;
+}
+
 // One loop with its own locals, so that what the writes made stale stays in
 // a register until a frame end.
 const uint8_t* LogDecoder::walk(const uint8_t* p, const uint8_t* limit) {
@@ -205,60 +259,6 @@ void LogDecoder::take_run(const format::StreamRun& run) {
   // bank, and each makes the same values stale.
   banks_[port][run.head[1]] = static_cast<int16_t>(run.value(run.count - 1) & kWriteEffects.mask[i]);
   frames_.mark_written(kWriteEffects.stale[i]);
-}
-
-// Channel 6 is never converted.
-StaleSet LogDecoder::key_written() { return apply_key(state_, state_.bank0[format::kKeyRegister]).stale; }
-
-// Sampled drums: one write a sample, often hundreds in a row, or each after
-// a write to the mode register. Neither touches a channel, and only the last
-// value of each stays in the bank.
-const uint8_t* LogDecoder::skip_samples(const uint8_t* p, const uint8_t* limit) {
-  const uint8_t* last_sample = p;
-  p += 3;
-  // Eight commands at a time while they are sample writes, or mode and
-  // sample writes in turn (the mode register's last value is the fourth
-  // command's from the end); `limit` is two bytes short of the buffer's end.
-  while (limit - p >= kRunBytes - 2) {
-    if (holds_run(p, kSampleRun)) {
-      last_sample = p + kRunBytes - 3;
-    } else if (holds_run(p, kModeSampleRun)) {
-      state_.bank0[kModeRegister] = p[kRunBytes - 6 + 2];
-      last_sample = p + kRunBytes - 3;
-    } else {
-      break;
-    }
-    p += kRunBytes;
-  }
-  // Then eight bytes at a time while they hold three sample writes or a mode
-  // write and a sample write; the reads stay within the buffer because
-  // `limit` is two bytes short of its end.
-  while (limit - p > 6) {
-    const uint64_t bytes = load8(p);
-    if ((bytes & kThreeHeads) == kThreeSamples) {
-      last_sample = p + 6;
-      p += 9;
-    } else if ((bytes & kTwoHeads) == kModeThenSample) {
-      state_.bank0[kModeRegister] = p[2];
-      last_sample = p + 3;
-      p += 6;
-    } else {
-      break;
-    }
-  }
-  while (p < limit) {
-    const unsigned head = command_head(p);
-    if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
-      last_sample = p;
-    } else if (head == command_head(format::kWritePort0, kModeRegister)) {
-      state_.bank0[kModeRegister] = p[2];
-    } else {
-      break;
-    }
-    p += 3;
-  }
-  state_.bank0[format::kSampleRegister] = last_sample[2];
-  return p;
 }
 
 }  // namespace convrt::convert
