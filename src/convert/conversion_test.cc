@@ -69,9 +69,9 @@ TEST(Conversion, WholeRunsByteForByte) {
   }
 }
 
-// The push form decodes a block at a time: whatever the pieces, and wherever
-// a block ends (inside a command, inside a run of sample writes, right after
-// a header), it writes what the whole log read at once gives.
+// The conversion decodes each piece where it lies: whatever the pieces, and
+// wherever one ends (inside a command, inside a run of sample writes, right
+// after a header), it writes what the whole log read at once gives.
 TEST(ConversionSink, SameBytesHoweverTheLogIsSplit) {
   const size_t block = base::kBlockSize;
   std::vector<uint8_t> samples;
