@@ -9,9 +9,9 @@
 #include <cerrno>
 
 #include "base/exit_status.h"
-#include "convrt/conversion_driver.h"
-#include "convrt/fatal_error.h"
-#include "convrt/posix/posix_disk.h"
+#include "driver/conversion_driver.h"
+#include "driver/fatal_error.h"
+#include "driver/posix/posix_disk.h"
 #include "support/fakes.h"
 #include "support/program_runner.h"
 #include "support/random_log.h"

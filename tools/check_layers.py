@@ -10,14 +10,14 @@ import sys
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'src')
 
 # The folders each folder may include, itself included. A subfolder belongs
-# to the library of its folder (logs/vgm to logs, convrt/posix to convrt).
+# to the library of its folder (logs/vgm to logs, driver/posix to driver).
 MAY_INCLUDE = {
     'base': {'base'},
     'format': {'format', 'base'},
     'convert': {'convert', 'format', 'base'},
     'logs': {'logs', 'format', 'base'},
     'files': {'files', 'base'},
-    'convrt': {'convrt', 'convert', 'format', 'files', 'base'},
+    'driver': {'driver', 'convert', 'format', 'files', 'base'},
     'dump': {'dump', 'logs', 'convert', 'files', 'format', 'base'},
     'batch': {'batch', 'logs', 'convert', 'files', 'format', 'base'},
 }

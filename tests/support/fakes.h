@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "convrt/console.h"
-#include "convrt/disk_interface.h"
-#include "convrt/fatal_error.h"
-#include "convrt/posix/system_calls.h"
+#include "driver/console.h"
+#include "driver/disk_interface.h"
+#include "driver/fatal_error.h"
+#include "driver/posix/system_calls.h"
 
 namespace convrt::testing {
 

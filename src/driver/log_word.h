@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVRT_LOG_WORD_H_
-#define CONVRT_CONVRT_LOG_WORD_H_
+#ifndef CONVRT_DRIVER_LOG_WORD_H_
+#define CONVRT_DRIVER_LOG_WORD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -37,4 +37,4 @@ std::optional<std::string> log_word(const std::vector<uint8_t>& head, const std:
 
 }  // namespace convrt::driver
 
-#endif  // CONVRT_CONVRT_LOG_WORD_H_
+#endif  // CONVRT_DRIVER_LOG_WORD_H_

@@ -1,4 +1,4 @@
-#include "convrt/line_view.h"
+#include "driver/line_view.h"
 
 #include <algorithm>
 

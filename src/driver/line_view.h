@@ -1,13 +1,13 @@
-#ifndef CONVRT_CONVRT_LINE_VIEW_H_
-#define CONVRT_CONVRT_LINE_VIEW_H_
+#ifndef CONVRT_DRIVER_LINE_VIEW_H_
+#define CONVRT_DRIVER_LINE_VIEW_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "convrt/line_editor.h"
-#include "convrt/locale_characters.h"
+#include "driver/line_editor.h"
+#include "driver/locale_characters.h"
 
 namespace convrt::driver {
 
@@ -52,4 +52,4 @@ class LineView {
 
 }  // namespace convrt::driver
 
-#endif  // CONVRT_CONVRT_LINE_VIEW_H_
+#endif  // CONVRT_DRIVER_LINE_VIEW_H_

@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVRT_POSIX_INTERRUPT_H_
-#define CONVRT_CONVRT_POSIX_INTERRUPT_H_
+#ifndef CONVRT_DRIVER_POSIX_INTERRUPT_H_
+#define CONVRT_DRIVER_POSIX_INTERRUPT_H_
 
 namespace convrt::driver::posix {
 
@@ -23,4 +23,4 @@ void check_interrupted();
 
 }  // namespace convrt::driver::posix
 
-#endif  // CONVRT_CONVRT_POSIX_INTERRUPT_H_
+#endif  // CONVRT_DRIVER_POSIX_INTERRUPT_H_

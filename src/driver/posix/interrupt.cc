@@ -1,9 +1,9 @@
-#include "convrt/posix/interrupt.h"
+#include "driver/posix/interrupt.h"
 
 #include <csignal>
 #include <cstdlib>
 
-#include "convrt/fatal_error.h"
+#include "driver/fatal_error.h"
 #include "files/signals.h"
 
 namespace convrt::driver::posix {

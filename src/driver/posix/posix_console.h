@@ -1,12 +1,12 @@
-#ifndef CONVRT_CONVRT_POSIX_POSIX_CONSOLE_H_
-#define CONVRT_CONVRT_POSIX_POSIX_CONSOLE_H_
+#ifndef CONVRT_DRIVER_POSIX_POSIX_CONSOLE_H_
+#define CONVRT_DRIVER_POSIX_POSIX_CONSOLE_H_
 
 #include <signal.h>
 
 #include <cstddef>
 #include <string>
 
-#include "convrt/console.h"
+#include "driver/console.h"
 
 namespace convrt::driver::posix {
 
@@ -52,4 +52,4 @@ class PosixConsole : public Console {
 
 }  // namespace convrt::driver::posix
 
-#endif  // CONVRT_CONVRT_POSIX_POSIX_CONSOLE_H_
+#endif  // CONVRT_DRIVER_POSIX_POSIX_CONSOLE_H_

@@ -1,6 +1,6 @@
-#include "convrt/line_editor.h"
+#include "driver/line_editor.h"
 
-#include "convrt/locale_characters.h"
+#include "driver/locale_characters.h"
 
 namespace convrt::driver {
 

@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVRT_LINE_EDITOR_H_
-#define CONVRT_CONVRT_LINE_EDITOR_H_
+#ifndef CONVRT_DRIVER_LINE_EDITOR_H_
+#define CONVRT_DRIVER_LINE_EDITOR_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -82,4 +82,4 @@ class LineEditor {
 
 }  // namespace convrt::driver
 
-#endif  // CONVRT_CONVRT_LINE_EDITOR_H_
+#endif  // CONVRT_DRIVER_LINE_EDITOR_H_

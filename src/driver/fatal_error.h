@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVRT_FATAL_ERROR_H_
-#define CONVRT_CONVRT_FATAL_ERROR_H_
+#ifndef CONVRT_DRIVER_FATAL_ERROR_H_
+#define CONVRT_DRIVER_FATAL_ERROR_H_
 
 #include <cstdint>
 #include <string_view>
@@ -44,4 +44,4 @@ struct Interrupted {};
 
 }  // namespace convrt::driver
 
-#endif  // CONVRT_CONVRT_FATAL_ERROR_H_
+#endif  // CONVRT_DRIVER_FATAL_ERROR_H_

@@ -1,4 +1,4 @@
-#include "convrt/locale_characters.h"
+#include "driver/locale_characters.h"
 
 #include <cwchar>
 #include <cwctype>

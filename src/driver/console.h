@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVRT_CONSOLE_H_
-#define CONVRT_CONVRT_CONSOLE_H_
+#ifndef CONVRT_DRIVER_CONSOLE_H_
+#define CONVRT_DRIVER_CONSOLE_H_
 
 #include <string>
 #include <string_view>
@@ -35,4 +35,4 @@ struct Console {
 
 }  // namespace convrt::driver
 
-#endif  // CONVRT_CONVRT_CONSOLE_H_
+#endif  // CONVRT_DRIVER_CONSOLE_H_

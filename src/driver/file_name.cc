@@ -1,6 +1,6 @@
-#include "convrt/file_name.h"
+#include "driver/file_name.h"
 
-#include "convrt/fatal_error.h"
+#include "driver/fatal_error.h"
 
 namespace convrt::driver {
 

@@ -1,8 +1,8 @@
-#ifndef CONVRT_CONVRT_POSIX_POSIX_DISK_H_
-#define CONVRT_CONVRT_POSIX_POSIX_DISK_H_
+#ifndef CONVRT_DRIVER_POSIX_POSIX_DISK_H_
+#define CONVRT_DRIVER_POSIX_POSIX_DISK_H_
 
-#include "convrt/disk_interface.h"
-#include "convrt/posix/system_calls.h"
+#include "driver/disk_interface.h"
+#include "driver/posix/system_calls.h"
 
 namespace convrt::driver::posix {
 
@@ -19,4 +19,4 @@ class PosixDisk : public DiskInterface {
 
 }  // namespace convrt::driver::posix
 
-#endif  // CONVRT_CONVRT_POSIX_POSIX_DISK_H_
+#endif  // CONVRT_DRIVER_POSIX_POSIX_DISK_H_

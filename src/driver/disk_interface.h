@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVRT_DISK_INTERFACE_H_
-#define CONVRT_CONVRT_DISK_INTERFACE_H_
+#ifndef CONVRT_DRIVER_DISK_INTERFACE_H_
+#define CONVRT_DRIVER_DISK_INTERFACE_H_
 
 #include <cstdint>
 #include <memory>
@@ -43,4 +43,4 @@ struct DiskInterface {
 
 }  // namespace convrt::driver
 
-#endif  // CONVRT_CONVRT_DISK_INTERFACE_H_
+#endif  // CONVRT_DRIVER_DISK_INTERFACE_H_

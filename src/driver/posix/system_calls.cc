@@ -1,4 +1,4 @@
-#include "convrt/posix/system_calls.h"
+#include "driver/posix/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "convrt/log_word.h"
+#include "driver/log_word.h"
 
 #include <gtest/gtest.h>
 

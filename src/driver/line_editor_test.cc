@@ -1,4 +1,4 @@
-#include "convrt/line_editor.h"
+#include "driver/line_editor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVRT_POSIX_SYSTEM_CALLS_H_
-#define CONVRT_CONVRT_POSIX_SYSTEM_CALLS_H_
+#ifndef CONVRT_DRIVER_POSIX_SYSTEM_CALLS_H_
+#define CONVRT_DRIVER_POSIX_SYSTEM_CALLS_H_
 
 #include <fcntl.h>
 #include <poll.h>
@@ -33,4 +33,4 @@ struct SystemCalls {
 
 }  // namespace convrt::driver::posix
 
-#endif  // CONVRT_CONVRT_POSIX_SYSTEM_CALLS_H_
+#endif  // CONVRT_DRIVER_POSIX_SYSTEM_CALLS_H_

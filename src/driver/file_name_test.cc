@@ -1,8 +1,8 @@
-#include "convrt/file_name.h"
+#include "driver/file_name.h"
 
 #include <gtest/gtest.h>
 
-#include "convrt/fatal_error.h"
+#include "driver/fatal_error.h"
 
 namespace convrt::driver {
 namespace {

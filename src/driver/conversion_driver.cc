@@ -1,13 +1,13 @@
-#include "convrt/conversion_driver.h"
+#include "driver/conversion_driver.h"
 
 #include <cstdio>
 #include <string_view>
 
 #include "base/exit_status.h"
 #include "convert/conversion.h"
-#include "convrt/fatal_error.h"
-#include "convrt/file_name.h"
-#include "convrt/log_word.h"
+#include "driver/fatal_error.h"
+#include "driver/file_name.h"
+#include "driver/log_word.h"
 
 namespace convrt::driver {
 

@@ -1,4 +1,4 @@
-#include "convrt/posix/posix_disk.h"
+#include "driver/posix/posix_disk.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/path.h"
-#include "convrt/fatal_error.h"
-#include "convrt/posix/interrupt.h"
+#include "driver/fatal_error.h"
+#include "driver/posix/interrupt.h"
 
 namespace convrt::driver::posix {
 

@@ -1,4 +1,4 @@
-#include "convrt/posix/posix_console.h"
+#include "driver/posix/posix_console.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "convrt/fatal_error.h"
-#include "convrt/line_editor.h"
-#include "convrt/line_view.h"
-#include "convrt/posix/interrupt.h"
+#include "driver/fatal_error.h"
+#include "driver/line_editor.h"
+#include "driver/line_view.h"
+#include "driver/posix/interrupt.h"
 
 namespace convrt::driver::posix {
 

@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVRT_FILE_NAME_H_
-#define CONVRT_CONVRT_FILE_NAME_H_
+#ifndef CONVRT_DRIVER_FILE_NAME_H_
+#define CONVRT_DRIVER_FILE_NAME_H_
 
 #include <optional>
 #include <string>
@@ -21,4 +21,4 @@ std::optional<std::string_view> name_error(std::string_view name);
 
 }  // namespace convrt::driver
 
-#endif  // CONVRT_CONVRT_FILE_NAME_H_
+#endif  // CONVRT_DRIVER_FILE_NAME_H_

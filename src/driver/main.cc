@@ -7,10 +7,10 @@
 
 #include "base/exit_status.h"
 #include "base/version.h"
-#include "convrt/conversion_driver.h"
-#include "convrt/posix/interrupt.h"
-#include "convrt/posix/posix_console.h"
-#include "convrt/posix/posix_disk.h"
+#include "driver/conversion_driver.h"
+#include "driver/posix/interrupt.h"
+#include "driver/posix/posix_console.h"
+#include "driver/posix/posix_disk.h"
 
 namespace convrt::driver {
 

@@ -1,13 +1,13 @@
-#ifndef CONVRT_CONVRT_CONVERSION_DRIVER_H_
-#define CONVRT_CONVRT_CONVERSION_DRIVER_H_
+#ifndef CONVRT_DRIVER_CONVERSION_DRIVER_H_
+#define CONVRT_DRIVER_CONVERSION_DRIVER_H_
 
 #include <memory>
 #include <string>
 
 #include "convert/conversion.h"
-#include "convrt/console.h"
-#include "convrt/disk_interface.h"
-#include "convrt/log_word.h"
+#include "driver/console.h"
+#include "driver/disk_interface.h"
+#include "driver/log_word.h"
 
 namespace convrt::driver {
 
@@ -36,4 +36,4 @@ class ConversionDriver {
 
 }  // namespace convrt::driver
 
-#endif  // CONVRT_CONVRT_CONVERSION_DRIVER_H_
+#endif  // CONVRT_DRIVER_CONVERSION_DRIVER_H_

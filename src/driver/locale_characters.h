@@ -1,5 +1,5 @@
-#ifndef CONVRT_CONVRT_LOCALE_CHARACTERS_H_
-#define CONVRT_CONVRT_LOCALE_CHARACTERS_H_
+#ifndef CONVRT_DRIVER_LOCALE_CHARACTERS_H_
+#define CONVRT_DRIVER_LOCALE_CHARACTERS_H_
 
 #include <cstddef>
 #include <string_view>
@@ -27,4 +27,4 @@ struct Shown {
 
 }  // namespace convrt::driver
 
-#endif  // CONVRT_CONVRT_LOCALE_CHARACTERS_H_
+#endif  // CONVRT_DRIVER_LOCALE_CHARACTERS_H_
