@@ -7,6 +7,7 @@
 
 #include "base/byte_source.h"
 #include "base/file_identity.h"
+#include "files/system_calls.h"
 #include "files/temporary_file.h"
 
 namespace convrt::files {
@@ -33,11 +34,12 @@ namespace convrt::files {
 /// Several may be in the making at once, in one thread each.
 class ResultFile : public base::ByteSink {
  public:
-  /// Examines OUT and makes the temporary file; throws `base::Error` for an
+  /// Examines OUT and makes the temporary file; throws `FileError` for an
   /// OUT that cannot be written (a folder, a file `>` may not write) and for
   /// OUT being the file of `input`, the identity of the file the result is
   /// made from.
-  ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input);
+  ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input,
+             SystemCalls& calls = SystemCalls::real());
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
 
@@ -52,9 +54,9 @@ class ResultFile : public base::ByteSink {
 
   /// A descriptor this owns, closed on every way out.
   struct OwnedDescriptor {
+    SystemCalls& calls;
     int fd = -1;
-    OwnedDescriptor() = default;
-    explicit OwnedDescriptor(int owned) : fd(owned) {}
+    explicit OwnedDescriptor(SystemCalls& seam, int owned = -1) : calls(seam), fd(owned) {}
     ~OwnedDescriptor();
     OwnedDescriptor(const OwnedDescriptor&) = delete;
     OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
@@ -68,6 +70,7 @@ class ResultFile : public base::ByteSink {
   void rewrite_in_place();
   void copy_to(int fd) const;
 
+  SystemCalls& calls_;
   std::string out_;     ///< As the user named it, for messages.
   std::string target_;  ///< OUT with its links followed, as a name.
   Kind kind_ = Kind::kReplace;

@@ -116,7 +116,7 @@ PosixConsole::PosixConsole(int input_fd, int output_fd)
 
 void PosixConsole::show(int fd, std::string_view text) const {
   while (fd >= 0 && !text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
+    const ssize_t n = calls_.write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR && !interrupted()) {
       continue;
     }
@@ -162,7 +162,7 @@ int PosixConsole::read_byte(int timeout_ms, const sigset_t* wait_mask) {
     struct pollfd ready {
       input_fd_, POLLIN, 0
     };
-    const int n = ::poll(&ready, 1, timeout_ms);
+    const int n = calls_.poll(&ready, 1, timeout_ms);
     if (n == 0) {
       return kNoByteInTime;
     }
@@ -172,7 +172,7 @@ int PosixConsole::read_byte(int timeout_ms, const sigset_t* wait_mask) {
   // standard input, and what was typed ahead stays the terminal's.
   for (;;) {
     unsigned char byte = 0;
-    const ssize_t n = ::read(input_fd_, &byte, 1);
+    const ssize_t n = calls_.read(input_fd_, &byte, 1);
     if (n > 0) {
       return byte;
     }
@@ -185,7 +185,7 @@ int PosixConsole::read_byte(int timeout_ms, const sigset_t* wait_mask) {
       struct pollfd ready {
         input_fd_, POLLIN, 0
       };
-      ::poll(&ready, 1, -1);
+      calls_.poll(&ready, 1, -1);
     } else {
       throw FatalError{message::kPathFileAccessError, Operation::kConsole, errno};
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/console.h"
+#include "files/system_calls.h"
 
 namespace convrt::driver::posix {
 
@@ -48,6 +49,7 @@ class PosixConsole : public Console {
   /// terminal on standard error, else nowhere.
   int display_fd_;
   std::string row_;  ///< What was written since the last line break.
+  files::SystemCalls& calls_ = files::SystemCalls::real();
 };
 
 }  // namespace convrt::driver::posix

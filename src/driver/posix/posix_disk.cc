@@ -1,7 +1,6 @@
 #include "driver/posix/posix_disk.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +10,13 @@
 #include "base/path.h"
 #include "driver/fatal_error.h"
 #include "driver/posix/interrupt.h"
+#include "files/output_lock.h"
 
 namespace convrt::driver::posix {
 
 namespace {
+
+using files::SystemCalls;
 
 bool folder_exists(SystemCalls& calls, const std::string& name) {
   const std::string folder = base::folder_of(name);
@@ -60,31 +62,6 @@ int open_file(SystemCalls& calls, const std::string& name, int flags) {
     }
     check_interrupted();
   }
-}
-
-/// Does another process hold a write lock on the log, of either kind? Its
-/// own shared `flock` stays, so that nobody takes the log as an output.
-bool write_locked_by_another(SystemCalls& calls, int fd) {
-  struct flock lock {};
-  lock.l_type = F_RDLCK;  // only a write lock conflicts with a read lock
-  lock.l_whence = SEEK_SET;
-  if (calls.get_lock(fd, &lock) == 0 && lock.l_type != F_UNLCK) {
-    return true;
-  }
-  return calls.flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-}
-
-/// Locks the output for writing with both kinds of lock, held until it is
-/// closed; false when another process holds one. Where the file system has no
-/// locks, there is nothing to take and the conversion goes on.
-bool lock_for_writing(SystemCalls& calls, int fd) {
-  if (calls.flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    return false;
-  }
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  return calls.set_lock(fd, &lock) == 0 || (errno != EACCES && errno != EAGAIN);
 }
 
 /// The message of a failure to store bytes: no room (a full disk, a quota,
@@ -238,7 +215,7 @@ std::unique_ptr<InputFile> PosixDisk::open_input(const std::string& name) {
     throw FatalError{message::kPathFileAccessError, Operation::kOpenInput,
                      S_ISDIR(info.st_mode) ? EISDIR : errno};
   }
-  if (S_ISREG(info.st_mode) && write_locked_by_another(calls_, fd)) {
+  if (S_ISREG(info.st_mode) && files::write_locked_by_another(calls_, fd)) {
     throw FatalError{message::kPermissionDenied, Operation::kOpenInput, EACCES};
   }
   auto input = std::make_unique<PosixInput>(calls_, fd, base::identity_of(info));
@@ -266,7 +243,7 @@ std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, cons
     throw FatalError{message::kSameFile, Operation::kOpenOutput, EEXIST};
   }
   if (S_ISREG(info.st_mode)) {
-    if (!lock_for_writing(calls_, fd)) {
+    if (!files::lock_for_writing(calls_, fd)) {
       throw FatalError{message::kPermissionDenied, Operation::kOpenOutput, EACCES};
     }
     // An older, longer file must keep none of its bytes.

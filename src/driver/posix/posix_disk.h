@@ -2,19 +2,19 @@
 #define CONVRT_DRIVER_POSIX_POSIX_DISK_H_
 
 #include "driver/disk_interface.h"
-#include "driver/posix/system_calls.h"
+#include "files/system_calls.h"
 
 namespace convrt::driver::posix {
 
 /// The file layer on POSIX, mapping each failure to its message.
 class PosixDisk : public DiskInterface {
  public:
-  explicit PosixDisk(SystemCalls& calls = SystemCalls::real()) : calls_(calls) {}
+  explicit PosixDisk(files::SystemCalls& calls = files::SystemCalls::real()) : calls_(calls) {}
   std::unique_ptr<InputFile> open_input(const std::string& name) override;
   std::unique_ptr<OutputFile> open_output(const std::string& name, const InputFile& input) override;
 
  private:
-  SystemCalls& calls_;
+  files::SystemCalls& calls_;
 };
 
 }  // namespace convrt::driver::posix
