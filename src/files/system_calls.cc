@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string_view>
 
 namespace convrt::files {
@@ -57,6 +58,15 @@ int SystemCalls::read_folder(const char* name, std::vector<std::string>& names) 
   ::closedir(folder);
   errno = error;
   return error == 0 ? 0 : -1;
+}
+
+std::string SystemCalls::current_folder() {
+  std::string name(PATH_MAX, '\0');
+  if (::getcwd(name.data(), name.size()) == nullptr) {
+    return {};
+  }
+  name.resize(std::char_traits<char>::length(name.c_str()));
+  return name;
 }
 
 long SystemCalls::longest_name(const char* folder) { return ::pathconf(folder, _PC_NAME_MAX); }

@@ -51,6 +51,8 @@ struct SystemCalls {
   /// The names in a folder, "." and ".." left out, in the order the system
   /// gives them; -1 with `errno` when the folder cannot be read.
   virtual int read_folder(const char* name, std::vector<std::string>& names);
+  /// The working folder (`getcwd`), or an empty name with `errno` set.
+  virtual std::string current_folder();
   /// `pathconf(name, _PC_NAME_MAX)`: the longest name the folder takes, or -1.
   virtual long longest_name(const char* folder);
   virtual int poll(struct pollfd* fds, nfds_t count, int timeout_ms);
