@@ -85,8 +85,8 @@ Followed follow_links(SystemCalls& calls, const std::string& out) {
     if (n < 0 || static_cast<size_t>(n) == text.size()) {
       fail(FileOperation::kExamine, out);
     }
-    const std::string link(text.data(), static_cast<size_t>(n));
-    followed.path = link.starts_with('/') ? link : base::folder_of(followed.path) + "/" + link;
+    const std::string leads_to(text.data(), static_cast<size_t>(n));
+    followed.path = leads_to.starts_with('/') ? leads_to : base::folder_of(followed.path) + "/" + leads_to;
   }
 }
 
