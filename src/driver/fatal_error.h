@@ -2,7 +2,10 @@
 #define CONVRT_DRIVER_FATAL_ERROR_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "base/error.h"
 
 namespace convrt::driver {
 
@@ -33,10 +36,12 @@ enum class Operation : uint16_t {
 
 /// A failure that ends the program through the fatal error report. The
 /// address shows the failing operation and the system's error number.
-struct FatalError {
-  std::string_view message;
+struct FatalError : base::Error {
+  FatalError(std::string_view words, Operation failed, int error = 0)
+      : base::Error(std::string(words)), message(words), operation(failed), error_number(error) {}
+  std::string_view message;  ///< One of `message`'s texts.
   Operation operation;
-  int error_number = 0;
+  int error_number;
 };
 
 /// Ctrl-C at a prompt, or SIGINT, SIGTERM or SIGHUP during the run.
