@@ -23,9 +23,9 @@ namespace {
 
 /// The input, its bytes counted; its failures are told without its name,
 /// which every message names already.
-class InputFile : public base::ByteSource {
+class CountedInput : public base::ByteSource {
  public:
-  explicit InputFile(const std::string& name) : file_(open(name)) {}
+  explicit CountedInput(const std::string& name) : file_(open(name)) {}
   size_t read(uint8_t* data, size_t capacity) override {
     try {
       const size_t n = file_->read(data, capacity);
@@ -100,7 +100,7 @@ Converted convert(const Job& job, const Settings& settings) {
   if (settings.loops > 0 && !files::rereadable(job.input)) {
     throw base::DataError("--loops reads the log again from its loop point, which a pipe cannot give");
   }
-  InputFile input(job.input);
+  CountedInput input(job.input);
   if (settings.make_folders) {
     const std::string folder = files::parent_folder(job.output);
     if (!folder.empty()) {

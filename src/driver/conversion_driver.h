@@ -28,7 +28,7 @@ class ConversionDriver {
 
   Console& console_;
   DiskInterface& disk_;
-  std::unique_ptr<InputFile> input_;
+  std::unique_ptr<LogFile> input_;
   std::unique_ptr<OutputFile> output_;
   std::unique_ptr<HeadKeepingSource> kept_input_;    ///< The input as converted, its first bytes kept.
   std::unique_ptr<convert::Conversion> conversion_;  ///< Released before the files it writes to.

@@ -12,7 +12,7 @@
 namespace convrt::driver {
 
 /// The log, open for reading.
-struct InputFile : base::ByteSource {
+struct LogFile : base::ByteSource {
   virtual void close() = 0;
   /// The file's identity, where the file system has one.
   [[nodiscard]] virtual std::optional<base::FileIdentity> identity() const = 0;
@@ -35,10 +35,10 @@ struct DiskInterface {
   virtual ~DiskInterface() = default;
   /// Opens an existing file for reading only; a missing one is an error, so a
   /// mistyped name creates nothing.
-  virtual std::unique_ptr<InputFile> open_input(const std::string& name) = 0;
+  virtual std::unique_ptr<LogFile> open_input(const std::string& name) = 0;
   /// Opens or creates the output, empty. Refuses the file of `input`'s
   /// identity, so the log is never overwritten.
-  virtual std::unique_ptr<OutputFile> open_output(const std::string& name, const InputFile& input) = 0;
+  virtual std::unique_ptr<OutputFile> open_output(const std::string& name, const LogFile& input) = 0;
 };
 
 }  // namespace convrt::driver

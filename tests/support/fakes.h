@@ -127,7 +127,7 @@ class FailingCalls : public files::SystemCalls {
 
 /// An input file that is no file: its bytes are those of an empty log, its
 /// identity whatever the test says.
-class FakeInput : public driver::InputFile {
+class FakeInput : public driver::LogFile {
  public:
   explicit FakeInput(std::optional<base::FileIdentity> identity) : identity_(identity) {}
   size_t read(uint8_t* /*data*/, size_t /*capacity*/) override { return 0; }

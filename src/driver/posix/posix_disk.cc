@@ -110,7 +110,7 @@ void wait_ready(SystemCalls& calls, int fd, short events) {
   calls.poll(&ready, 1, -1);
 }
 
-class PosixInput : public InputFile {
+class PosixInput : public LogFile {
  public:
   PosixInput(SystemCalls& calls, int fd, base::FileIdentity identity)
       : file_(calls, fd), identity_(identity) {}
@@ -204,7 +204,7 @@ class PosixOutput : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<InputFile> PosixDisk::open_input(const std::string& name) {
+std::unique_ptr<LogFile> PosixDisk::open_input(const std::string& name) {
   const int fd = open_file(calls_, name, O_RDONLY);
   if (fd < 0) {
     fail_open(calls_, Operation::kOpenInput, name, errno);
@@ -223,7 +223,7 @@ std::unique_ptr<InputFile> PosixDisk::open_input(const std::string& name) {
   return input;
 }
 
-std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, const InputFile& input) {
+std::unique_ptr<OutputFile> PosixDisk::open_output(const std::string& name, const LogFile& input) {
   const std::optional<base::FileIdentity> log = input.identity();
   struct stat info {};
   // Checked before the open as well as after it, so that not even the open

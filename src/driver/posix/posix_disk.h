@@ -10,8 +10,8 @@ namespace convrt::driver::posix {
 class PosixDisk : public DiskInterface {
  public:
   explicit PosixDisk(files::SystemCalls& calls = files::SystemCalls::real()) : calls_(calls) {}
-  std::unique_ptr<InputFile> open_input(const std::string& name) override;
-  std::unique_ptr<OutputFile> open_output(const std::string& name, const InputFile& input) override;
+  std::unique_ptr<LogFile> open_input(const std::string& name) override;
+  std::unique_ptr<OutputFile> open_output(const std::string& name, const LogFile& input) override;
 
  private:
   files::SystemCalls& calls_;
