@@ -17,6 +17,7 @@ enum class FileOperation : uint8_t {
   kWrite,
   kClose,
   kLock,
+  kCompare,  ///< telling an output from the input it is made of
   kReserve,  ///< room for a rewrite in place
   kStore,    ///< fsync, ftruncate: making the written bytes last
   kPlace,    ///< the rename that puts a result in its place

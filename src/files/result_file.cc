@@ -110,21 +110,9 @@ void write_all(SystemCalls& calls, int fd, const uint8_t* data, size_t size, con
 
 }  // namespace
 
-ResultFile::OwnedDescriptor::~OwnedDescriptor() {
-  if (fd >= 0) {
-    calls.close(fd);
-  }
-}
-
-bool ResultFile::OwnedDescriptor::close() {
-  const int owned = fd;
-  fd = -1;
-  return calls.close(owned) == 0;
-}
-
 ResultFile::ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input,
                        SystemCalls& calls)
-    : calls_(calls), out_(out), in_place_(calls) {
+    : calls_(calls), out_(out), in_place_(calls, -1) {
   const Followed followed = follow_links(calls_, out);
   if (followed.descriptor >= 0) {
     take_descriptor(followed.descriptor, input);
@@ -148,7 +136,7 @@ ResultFile::ResultFile(const std::string& out, const std::optional<base::FileIde
   if (S_ISREG(info.st_mode)) {
     // Told before the open too, so that the input is not even opened to be written.
     if (input == base::identity_of(info)) {
-      refuse(FileOperation::kOpen, out, EEXIST, "is the input itself");
+      refuse(FileOperation::kCompare, out, EEXIST, "is the input itself");
     }
     take_regular_file(input);
     return;
@@ -168,7 +156,7 @@ void ResultFile::take_descriptor(int fd, const std::optional<base::FileIdentity>
   }
   struct stat info {};
   if (calls_.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && input == base::identity_of(info)) {
-    refuse(FileOperation::kOpen, out_, EEXIST, "is the input itself");
+    refuse(FileOperation::kCompare, out_, EEXIST, "is the input itself");
   }
   kind_ = Kind::kDescriptor;
   descriptor_ = fd;
@@ -179,19 +167,19 @@ void ResultFile::take_regular_file(const std::optional<base::FileIdentity>& inpu
   // Opened as `>` opens it, but neither created nor emptied: it succeeds
   // exactly when the user may write the file. Not blocking, should a FIFO
   // have taken its place since.
-  in_place_.fd = calls_.open(out_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-  if (in_place_.fd < 0) {
+  in_place_.reset(calls_.open(out_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
+  if (in_place_.fd() < 0) {
     fail(FileOperation::kOpen, out_);
   }
   struct stat info {};
-  if (calls_.fstat(in_place_.fd, &info) != 0 || calls_.set_flags(in_place_.fd, 0) != 0) {
+  if (calls_.fstat(in_place_.fd(), &info) != 0 || calls_.set_flags(in_place_.fd(), 0) != 0) {
     fail(FileOperation::kExamine, out_);
   }
   if (!S_ISREG(info.st_mode)) {
     refuse(FileOperation::kExamine, out_, EAGAIN, "changed while it was examined");
   }
   if (input == base::identity_of(info)) {
-    refuse(FileOperation::kOpen, out_, EEXIST, "is the input itself");
+    refuse(FileOperation::kCompare, out_, EEXIST, "is the input itself");
   }
   if (replace_keeps_all()) {
     kind_ = Kind::kReplace;
@@ -205,8 +193,8 @@ void ResultFile::take_regular_file(const std::optional<base::FileIdentity>& inpu
 bool ResultFile::replace_keeps_all() {
   struct stat out {};
   struct stat named {};
-  if (calls_.fstat(in_place_.fd, &out) != 0 || out.st_nlink != 1 ||
-      (out.st_mode & (S_ISUID | S_ISGID)) != 0 || has_access_acl(calls_, in_place_.fd) ||
+  if (calls_.fstat(in_place_.fd(), &out) != 0 || out.st_nlink != 1 ||
+      (out.st_mode & (S_ISUID | S_ISGID)) != 0 || has_access_acl(calls_, in_place_.fd()) ||
       calls_.stat(target_.c_str(), &named) != 0 || base::identity_of(named) != base::identity_of(out)) {
     return false;
   }
@@ -251,7 +239,7 @@ void ResultFile::copy_to(int fd) const {
 }
 
 void ResultFile::rewrite_in_place() {
-  const int fd = in_place_.fd;
+  const int fd = in_place_.fd();
   struct stat result {};
   struct stat old {};
   if (calls_.fstat(temporary_->fd(), &result) != 0 || calls_.fstat(fd, &old) != 0) {
@@ -290,11 +278,11 @@ void ResultFile::commit() {
       copy_to(descriptor_);
       return;
     case Kind::kDirect: {
-      OwnedDescriptor out(calls_, calls_.open(out_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
-      if (out.fd < 0) {
+      Descriptor out(calls_, calls_.open(out_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
+      if (out.fd() < 0) {
         fail(FileOperation::kOpen, out_);
       }
-      copy_to(out.fd);
+      copy_to(out.fd());
       if (!out.close()) {
         fail(FileOperation::kClose, out_);
       }

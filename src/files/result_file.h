@@ -7,6 +7,7 @@
 
 #include "base/byte_source.h"
 #include "base/file_identity.h"
+#include "files/descriptor.h"
 #include "files/system_calls.h"
 #include "files/temporary_file.h"
 
@@ -52,18 +53,6 @@ class ResultFile : public base::ByteSink {
  private:
   enum class Kind : uint8_t { kDescriptor, kDirect, kInPlace, kReplace };
 
-  /// A descriptor this owns, closed on every way out.
-  struct OwnedDescriptor {
-    SystemCalls& calls;
-    int fd = -1;
-    explicit OwnedDescriptor(SystemCalls& seam, int owned = -1) : calls(seam), fd(owned) {}
-    ~OwnedDescriptor();
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-    /// Closes it, reporting a failure (as errno) by false.
-    bool close();
-  };
-
   void take_descriptor(int fd, const std::optional<base::FileIdentity>& input);
   void take_regular_file(const std::optional<base::FileIdentity>& input);
   [[nodiscard]] bool replace_keeps_all();
@@ -74,8 +63,8 @@ class ResultFile : public base::ByteSink {
   std::string out_;     ///< As the user named it, for messages.
   std::string target_;  ///< OUT with its links followed, as a name.
   Kind kind_ = Kind::kReplace;
-  int descriptor_ = -1;       ///< The one OUT names.
-  OwnedDescriptor in_place_;  ///< OUT, opened to be rewritten in place.
+  int descriptor_ = -1;  ///< The one OUT names.
+  Descriptor in_place_;  ///< OUT, opened to be rewritten in place.
   std::optional<TemporaryFile> temporary_;
 };
 

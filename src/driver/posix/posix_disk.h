@@ -6,7 +6,9 @@
 
 namespace convrt::driver::posix {
 
-/// The file layer on POSIX, mapping each failure to its message.
+/// The converter's files, a log read as it comes and an output that grows
+/// as it converts (files/), each failure told in the fatal error report's
+/// words.
 class PosixDisk : public DiskInterface {
  public:
   explicit PosixDisk(files::SystemCalls& calls = files::SystemCalls::real()) : calls_(calls) {}
