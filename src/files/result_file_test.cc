@@ -42,6 +42,8 @@ class FaultyCalls : public SystemCalls {
   void give_acl(const std::string& name) { acl_names_.push_back(name); }
   /// Every file made from now on gets an ACL, as a folder's default ACL gives one.
   void acl_for_new_files() { acl_for_new_ = true; }
+  /// `name` answers to stat as a character device would.
+  void pretend_device(const std::string& name) { device_ = name; }
   /// A failing reservation takes some room first, as a partial one does.
   void grow_before_reservation_fails(off_t by) { partial_growth_ = by; }
   [[nodiscard]] bool failed() const { return failed_; }
@@ -67,6 +69,13 @@ class FaultyCalls : public SystemCalls {
       return 28;
     }
     return SystemCalls::attribute_size(fd, name);
+  }
+  int stat(const char* name, struct stat* info) override {
+    const int result = SystemCalls::stat(name, info);
+    if (result == 0 && name == device_) {
+      info->st_mode = S_IFCHR | 0666;
+    }
+    return result;
   }
   int fsync(int fd) override { return hit(Call::kFsync) ? -1 : SystemCalls::fsync(fd); }
   int rename(const char* from, const char* to) override {
@@ -112,6 +121,7 @@ class FaultyCalls : public SystemCalls {
   bool failed_ = false;
   bool acl_for_new_ = false;
   off_t partial_growth_ = 0;
+  std::string device_;
   std::vector<std::string> acl_names_;
   std::map<int, bool> acl_;
 };
@@ -334,6 +344,35 @@ TEST_F(ResultFileFaults, AFailingCutOrCloseOfAnInPlaceRewriteIsReported) {
     }
     EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
   }
+}
+
+TEST_F(ResultFileFaults, ADeviceIsWrittenWhereItIsAndAFullOneIsReported) {
+  // A device is opened by its name when the result is ready, never replaced;
+  // its own writes meet the full disk (/dev/full, say).
+  const ino_t old_inode = make_out(old_bytes);
+  const int making = static_cast<int>((new_bytes.size() + FaultyCalls::kChunk - 1) / FaultyCalls::kChunk);
+  {
+    FaultyCalls calls;
+    calls.pretend_device(out);
+    calls.fail(Call::kWrite, ENOSPC, making + 1);
+    try {
+      put(calls, new_bytes);
+      ADD_FAILURE() << "no failure reported";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.operation, FileOperation::kWrite);
+      EXPECT_EQ(std::string(error.what()), out + ": No space left on device");
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
+  }
+  FaultyCalls calls;
+  calls.pretend_device(out);
+  put(calls, new_bytes);
+  const std::vector<uint8_t> written = read_file(out);
+  // Written over from its start, as `>` on a device writes; never cut.
+  EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + static_cast<long>(new_bytes.size())),
+            new_bytes);
+  EXPECT_EQ(inode(), old_inode);
+  EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
 }
 
 }  // namespace
