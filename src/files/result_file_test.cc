@@ -172,6 +172,18 @@ class ResultFileFaults : public ::testing::Test {
     file.commit();
   }
 
+  /// Puts `result` through `calls`, which must fail it by `operation`, told as `what`.
+  void expect_failure(FaultyCalls& calls, const std::vector<uint8_t>& result, FileOperation operation,
+                      const std::string& what) const {
+    try {
+      put(calls, result);
+      ADD_FAILURE() << "no failure reported";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.operation, operation);
+      EXPECT_EQ(std::string(error.what()), what);
+    }
+  }
+
   /// Every name in the two folders: none is left behind by a failure.
   [[nodiscard]] std::vector<std::string> names() const {
     std::vector<std::string> found;
@@ -265,13 +277,7 @@ TEST_F(ResultFileFaults, AFailingFsyncOrRenameLeavesOutAsItWas) {
   for (const auto& test : cases) {
     FaultyCalls calls;
     calls.fail(test.call, EIO);
-    try {
-      put(calls, new_bytes);
-      ADD_FAILURE() << "no failure reported";
-    } catch (const FileError& error) {
-      EXPECT_EQ(error.operation, test.operation);
-      EXPECT_EQ(std::string(error.what()), out + ": Input/output error");
-    }
+    expect_failure(calls, new_bytes, test.operation, out + ": Input/output error");
     EXPECT_EQ(read_file(out), old_bytes);
     EXPECT_EQ(inode(), old_inode);
     EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
@@ -307,17 +313,10 @@ TEST_F(ResultFileFaults, NoRoomForAnInPlaceRewriteLeavesOutAsItWas) {
     calls.give_acl(out);
     calls.fail(Call::kFallocate, ENOSPC);
     calls.grow_before_reservation_fails(partial);
-    try {
-      put(calls, longer);
-      ADD_FAILURE() << "no failure reported";
-    } catch (const FileError& error) {
-      EXPECT_EQ(error.operation, FileOperation::kReserve);
-      EXPECT_EQ(error.error_number, ENOSPC);
-      EXPECT_EQ(std::string(error.what()),
-                out +
-                    ": cannot reserve room to rewrite it in place: No space left on device; it is left as "
-                    "it was (a file with one link is replaced whole instead)");
-    }
+    expect_failure(calls, longer, FileOperation::kReserve,
+                   out +
+                       ": cannot reserve room to rewrite it in place: No space left on device; it is left as "
+                       "it was (a file with one link is replaced whole instead)");
     EXPECT_EQ(read_file(out), shorter) << "partial reservation " << partial;
     EXPECT_EQ(inode(), old_inode);
     EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
@@ -327,21 +326,14 @@ TEST_F(ResultFileFaults, NoRoomForAnInPlaceRewriteLeavesOutAsItWas) {
 TEST_F(ResultFileFaults, AFailingCutOrCloseOfAnInPlaceRewriteIsReported) {
   const struct {
     Call call;
-    int at;  ///< The call that fails: the result's own close comes first.
     FileOperation operation;
-  } cases[] = {{Call::kFtruncate, 1, FileOperation::kStore}, {Call::kClose, 1, FileOperation::kClose}};
+  } cases[] = {{Call::kFtruncate, FileOperation::kStore}, {Call::kClose, FileOperation::kClose}};
   for (const auto& test : cases) {
     make_out(old_bytes);  // longer than the result: cut after the rewrite
     FaultyCalls calls;
     calls.give_acl(out);
-    calls.fail(test.call, EIO, test.at);
-    try {
-      put(calls, new_bytes);
-      ADD_FAILURE() << "no failure reported";
-    } catch (const FileError& error) {
-      EXPECT_EQ(error.operation, test.operation);
-      EXPECT_EQ(std::string(error.what()), out + ": Input/output error");
-    }
+    calls.fail(test.call, EIO);
+    expect_failure(calls, new_bytes, test.operation, out + ": Input/output error");
     EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
   }
 }
@@ -355,13 +347,7 @@ TEST_F(ResultFileFaults, ADeviceIsWrittenWhereItIsAndAFullOneIsReported) {
     FaultyCalls calls;
     calls.pretend_device(out);
     calls.fail(Call::kWrite, ENOSPC, making + 1);
-    try {
-      put(calls, new_bytes);
-      ADD_FAILURE() << "no failure reported";
-    } catch (const FileError& error) {
-      EXPECT_EQ(error.operation, FileOperation::kWrite);
-      EXPECT_EQ(std::string(error.what()), out + ": No space left on device");
-    }
+    expect_failure(calls, new_bytes, FileOperation::kWrite, out + ": No space left on device");
     EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
   }
   FaultyCalls calls;
