@@ -18,6 +18,7 @@ struct BatchArguments {
   bool keep_existing = false;         ///< -n: existing outputs are left alone.
   bool verbose = false;               ///< -v
   bool quiet = false;                 ///< -q: no warnings.
+  bool force = false;                 ///< -f: a stream is written to a terminal too.
   int jobs = 0;                       ///< -j: files at once; 0 for the number of cores.
   int loops = 0;                      ///< --loops: a VGM's loop played again.
   bool help = false;
@@ -28,10 +29,12 @@ struct BatchArguments {
 /// temporary file watched, to be removed at a stop signal.
 inline constexpr int kMostJobs = static_cast<int>(files::kMostWatchedNames);
 
-/// Reads the arguments; nullopt, with `error` saying why, for a usage error.
+/// Reads the arguments; a usage error is thrown as `base::UsageError`.
 /// Options may come anywhere before `--`, after which every argument is a
-/// FILE.
-std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& args, std::string& error);
+/// FILE. Without a FILE, the converter is a filter of standard input to
+/// standard output, as long as `input_is_terminal` is false; a FILE of `-`
+/// alone is the same filter.
+BatchArguments parse_arguments(const std::vector<std::string>& args, bool input_is_terminal);
 
 }  // namespace convrt::batch
 

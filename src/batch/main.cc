@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.h"
 #include "base/exit_status.h"
 #include "base/version.h"
 #include "batch/arguments.h"
@@ -20,21 +21,26 @@ namespace convrt::batch {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: convrt-batch [OPTIONS] FILE...\n"
+    "usage: convrt-batch [OPTION]... FILE...\n"
+    "   or: convrt-batch [OPTION]... < LOG > STREAM\n"
     "Converts each log (GYM, GYMX, packed GYMX, VGM or VGZ, told by its content)\n"
     "to the event stream convrt writes for it, with no intermediate file.\n"
     "Each output goes beside its input, its last extension replaced by .bin.\n"
-    "  -o OUT      the output of the one FILE (- is standard output)\n"
-    "  -d DIR      put the outputs into DIR, made if missing\n"
-    "  -r          convert the logs in folders and their subfolders (by the\n"
-    "              extensions .gym .gymx .vgm .vgz), mirroring them under DIR\n"
-    "  -n          leave existing outputs alone\n"
-    "  -j N        convert up to N files at once (default: the number of cores)\n"
-    "  --loops N   play a VGM's loop N more times (0-255)\n"
-    "  -v          one more line per file: frames, duration, bytes, what is left out\n"
-    "  -q          no warnings\n"
-    "  --help, --version\n"
-    "A FILE of - is standard input (with -o), and -- ends the options.\n"
+    "  -o, --output=OUT     the output of the one FILE (- is standard output)\n"
+    "  -d, --directory=DIR  put the outputs into DIR, made if missing\n"
+    "  -r, --recursive      convert the logs in folders and their subfolders (by the\n"
+    "                       extensions .gym .gymx .vgm .vgz), mirroring them under DIR\n"
+    "  -n, --no-clobber     leave existing outputs alone\n"
+    "  -j, --jobs=N         convert up to N files at once (default: the number of cores)\n"
+    "      --loops=N        play a VGM's loop N more times (0-255)\n"
+    "  -v, --verbose        one more line per file: frames, duration, bytes, what is\n"
+    "                       left out\n"
+    "  -q, --quiet          no warnings\n"
+    "  -f, --force          write a stream to standard output even when it is a terminal\n"
+    "  -h, --help, --version\n"
+    "Without a FILE, or with a FILE of - alone, standard input is converted to\n"
+    "standard output. Letters cluster (-rq), values attach (-j2, --jobs=2), a long\n"
+    "name may be cut where it stays plain (--verb), and -- ends the options.\n"
     "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.\n"
     "Examples:\n"
     "  convrt-batch examples/tune.vgz          writes examples/tune.bin\n"
@@ -45,11 +51,18 @@ int usage_error(const std::string& what) {
   return base::kExitUsage;
 }
 
+/// Whether OUT is a terminal that a stream of bytes would garble.
+bool writes_terminal(const std::optional<std::string>& out) {
+  const int fd = out ? files::named_descriptor(*out) : -1;
+  return fd >= 0 && ::isatty(fd) == 1;
+}
+
 int run(const std::vector<std::string>& args) {
-  std::string error;
-  const std::optional<BatchArguments> line = parse_arguments(args, error);
-  if (!line) {
-    return usage_error(error);
+  std::optional<BatchArguments> line;
+  try {
+    line = parse_arguments(args, ::isatty(STDIN_FILENO) == 1);
+  } catch (const base::UsageError& error) {
+    return usage_error(error.what());
   }
   if (line->help || line->version) {
     if (line->help) {
@@ -59,6 +72,12 @@ int run(const std::vector<std::string>& args) {
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }
+  if (writes_terminal(line->out) && !line->force) {
+    std::fprintf(stderr, "%s: %s is a terminal, and a stream is bytes, not text (-f or --force writes it)\n",
+                 kProgram, line->out == "-" ? "standard output" : line->out->c_str());
+    return base::kExitFailure;
+  }
+  std::string error;
   const std::optional<std::vector<Job>> jobs = plan_jobs(*line, error);
   if (!jobs) {
     return usage_error(error);

@@ -68,6 +68,11 @@ class ResultFile : public base::ByteSink {
   std::optional<TemporaryFile> temporary_;
 };
 
+/// The descriptor that `-`, `/dev/stdout`, `/dev/stderr`, `/dev/fd/N` or
+/// `/proc/self/fd/N` names, or -1 for any other name. N is written as the
+/// system writes it (no leading zero), so `/dev/fd/01` is no descriptor's.
+int named_descriptor(const std::string& name);
+
 }  // namespace convrt::files
 
 #endif  // CONVRT_FILES_RESULT_FILE_H_

@@ -318,7 +318,9 @@ TEST_F(ProgramTest, ArgumentsNeverStartTheDialogue) {
     const testing::Run bad = run_program(dir.path(), "in.gym\nout.bin\n", {argument});
     EXPECT_EQ(bad.status, 2) << argument;
     EXPECT_EQ(bad.out, "") << argument;
-    EXPECT_NE(bad.err.find("usage: convrt"), std::string::npos) << argument;
+    EXPECT_EQ(bad.err.find("convrt: "), 0U) << argument;
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_NE(bad.err.find("convrt-batch"), std::string::npos) << bad.err;
   }
   EXPECT_FALSE(exists(dir / "out.bin"));
   // The program ends before reading what is piped to it; the test goes on.
