@@ -16,6 +16,7 @@
 #include "batch/batch_run.h"
 #include "batch/plan.h"
 #include "files/result_file.h"
+#include "files/safe_text.h"
 
 namespace convrt::batch {
 namespace {
@@ -51,12 +52,6 @@ int usage_error(const std::string& what) {
   return base::kExitUsage;
 }
 
-/// Whether OUT is a terminal that a stream of bytes would garble.
-bool writes_terminal(const std::optional<std::string>& out) {
-  const int fd = out ? files::named_descriptor(*out) : -1;
-  return fd >= 0 && ::isatty(fd) == 1;
-}
-
 int run(const std::vector<std::string>& args) {
   std::optional<BatchArguments> line;
   try {
@@ -72,9 +67,10 @@ int run(const std::vector<std::string>& args) {
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }
-  if (writes_terminal(line->out) && !line->force) {
+  const std::optional<std::string> terminal = line->out ? files::terminal_named(*line->out) : std::nullopt;
+  if (terminal && !line->force) {
     std::fprintf(stderr, "%s: %s is a terminal, and a stream is bytes, not text (-f or --force writes it)\n",
-                 kProgram, line->out == "-" ? "standard output" : line->out->c_str());
+                 kProgram, files::safe_text(*terminal).c_str());
     return base::kExitFailure;
   }
   std::string error;

@@ -224,14 +224,13 @@ int run(const std::vector<std::string>& args) {
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }
-  if (mode_name(mode).binary && !line.force) {
-    const int fd = files::named_descriptor(line.out);
-    if (fd >= 0 && ::isatty(fd) == 1) {
-      std::fprintf(stderr,
-                   "convrt-dump: %s is a terminal, and a log is bytes, not text (-f or --force writes it)\n",
-                   line.out == "-" ? "standard output" : files::safe_text(line.out).c_str());
-      return base::kExitFailure;
-    }
+  const std::optional<std::string> terminal =
+      mode_name(mode).binary ? files::terminal_named(line.out) : std::nullopt;
+  if (terminal && !line.force) {
+    std::fprintf(stderr,
+                 "convrt-dump: %s is a terminal, and a log is bytes, not text (-f or --force writes it)\n",
+                 files::safe_text(*terminal).c_str());
+    return base::kExitFailure;
   }
   const std::string& in = line.in;
   // Refused before the open, which would wait for a FIFO's writer.

@@ -1,5 +1,7 @@
 #include "files/result_file.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -105,6 +107,14 @@ int named_descriptor(const std::string& name) {
     return fd;
   }
   return -1;
+}
+
+std::optional<std::string> terminal_named(const std::string& out) {
+  const int fd = named_descriptor(out);
+  if (fd < 0 || ::isatty(fd) != 1) {
+    return std::nullopt;
+  }
+  return fd == 1 ? "standard output" : fd == 2 ? "standard error" : out;
 }
 
 ResultFile::ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input,

@@ -73,6 +73,11 @@ class ResultFile : public base::ByteSink {
 /// system writes it (no leading zero), so `/dev/fd/01` is no descriptor's.
 int named_descriptor(const std::string& name);
 
+/// How messages name OUT when it names a descriptor that is a terminal,
+/// where bytes that are not text would garble the screen: "standard output"
+/// for `-`, `/dev/stdout` or descriptor 1. Nullopt for any other OUT.
+std::optional<std::string> terminal_named(const std::string& out);
+
 }  // namespace convrt::files
 
 #endif  // CONVRT_FILES_RESULT_FILE_H_
