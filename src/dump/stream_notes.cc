@@ -50,10 +50,10 @@ void NoteTracker::end() {
   }
 }
 
-std::string read_notes(base::ByteSource& stream, NoteTracker& notes) {
+void read_notes(base::ByteSource& stream, NoteTracker& notes) {
   format::EventStreamReader reader(stream);
   if (!reader.read_preamble()) {
-    return reader.error();
+    throw MalformedStream(reader.error());
   }
   while (true) {
     notes.idle(reader.skip_idle_markers());
@@ -64,7 +64,9 @@ std::string read_notes(base::ByteSource& stream, NoteTracker& notes) {
     notes.item(*item);
   }
   notes.end();
-  return reader.error();
+  if (!reader.error().empty()) {
+    throw MalformedStream(reader.error());
+  }
 }
 
 }  // namespace convrt::dump

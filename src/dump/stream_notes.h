@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/byte_source.h"
+#include "base/error.h"
 #include "format/event_codes.h"
 #include "format/event_stream_reader.h"
 
@@ -50,9 +51,15 @@ class NoteTracker : public format::StreamItemSink {
   uint64_t at_ = 0;  ///< The frame the current record stands for.
 };
 
+/// A fault of a stream's bytes, as the stream's reader tells it.
+struct MalformedStream : base::DataError {
+  using DataError::DataError;
+};
+
 /// Reads a stream into `notes` from its start, taking runs of idle markers
-/// at once. Returns the stream's fault, or an empty text.
-std::string read_notes(base::ByteSource& stream, NoteTracker& notes);
+/// at once. Throws MalformedStream at a fault, once the notes before it
+/// have ended.
+void read_notes(base::ByteSource& stream, NoteTracker& notes);
 
 }  // namespace convrt::dump
 

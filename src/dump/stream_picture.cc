@@ -297,68 +297,103 @@ std::vector<StreamPicture::Bar> StreamPicture::bars(uint64_t span, double cell_c
   return out;
 }
 
-std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& title, std::ostream& svg) {
-  const uint64_t frames = std::max(stream_frames, end_);
-  const uint64_t from = options_.from;
-  if (from > 0 && from >= frames) {
-    return "--from " + base::duration(from) + " is at or past the end, " + base::duration(frames) + " (" +
-           std::to_string(frames) + " frames): nothing to draw";
-  }
-  const uint64_t end = std::min(options_.to.value_or(frames), frames);
-  const uint64_t span = std::max<uint64_t>(end - from, 1);  // an empty stream still gets its frame
-  cover(span - 1);
+EmptyWindow::EmptyWindow(uint64_t from, uint64_t frames)
+    : base::Error("the window starts at frame " + std::to_string(from) + ", at or past the end, " +
+                  std::to_string(frames) + " frames"),
+      from(from),
+      frames(frames) {}
 
-  const double width = options_.width;
-  const double height = options_.height;
-  const double plot_width = width - kLeft - kRight;
-  const double lanes_height = options_.lanes ? kLanesHeight : 0;
-  const double plot_height = std::max(height - kTop - kBottom - lanes_height, 12.0);
-  const double plot_bottom = kTop + plot_height;
+/// Where everything goes: the window in frames, the plot in pixels, the rows
+/// of notes.
+struct StreamPicture::Layout {
+  uint64_t frames;  ///< What is drawn lasts so long.
+  uint64_t from;    ///< The window, in frames from the start.
+  uint64_t end;
+  uint64_t span;  ///< At least 1: an empty stream still gets its frame.
+  double width;
+  double height;
+  double plot_width;
+  double plot_height;
+  double plot_bottom;
+  double lanes_height;
+  int low;  ///< The lowest and the highest note with a row.
+  int high;
+  double row_height;
+  double thickest;  ///< The thickness of the loudest bar.
 
-  // At most kMostBars: cells of more pixels each until they fit.
-  std::vector<Bar> drawn = bars(span, plot_width);
-  for (double pixels = 1; drawn.size() > kMostBars;) {
-    pixels = std::max(pixels + 1, std::ceil(pixels * static_cast<double>(drawn.size()) / kMostBars));
-    drawn = bars(span, plot_width / pixels);
+  [[nodiscard]] double x_of(uint64_t frame) const {
+    return kLeft + static_cast<double>(frame) / static_cast<double>(span) * plot_width;
   }
+  [[nodiscard]] double row_top(int note) const { return kTop + (high - note) * row_height; }
+};
+
+StreamPicture::Layout StreamPicture::lay_out() {
+  Layout l{};
+  l.frames = end_;
+  l.from = options_.from;
+  if (l.from > 0 && l.from >= l.frames) {
+    throw EmptyWindow(l.from, l.frames);
+  }
+  l.end = std::min(options_.to.value_or(l.frames), l.frames);
+  l.span = std::max<uint64_t>(l.end - l.from, 1);
+  cover(l.span - 1);
+
+  l.width = options_.width;
+  l.height = options_.height;
+  l.plot_width = l.width - kLeft - kRight;
+  l.lanes_height = options_.lanes ? kLanesHeight : 0;
+  l.plot_height = std::max(l.height - kTop - kBottom - l.lanes_height, 12.0);
+  l.plot_bottom = kTop + l.plot_height;
 
   // The rows: a semitone each, the notes of the window and at least an octave.
-  int low = lowest_ == 0 ? kDefaultLowNote : nearest_note(highest_);
-  int high = lowest_ == 0 ? kDefaultLowNote + kLeastRows - 1 : nearest_note(lowest_);
-  high = std::min(high, low + kMostRows - 1);
-  for (bool up = true; high - low + 1 < kLeastRows; up = !up) {
-    (up ? high : low) += up ? 1 : -1;
+  l.low = lowest_ == 0 ? kDefaultLowNote : nearest_note(highest_);
+  l.high = lowest_ == 0 ? kDefaultLowNote + kLeastRows - 1 : nearest_note(lowest_);
+  l.high = std::min(l.high, l.low + kMostRows - 1);
+  for (bool up = true; l.high - l.low + 1 < kLeastRows; up = !up) {
+    (up ? l.high : l.low) += up ? 1 : -1;
   }
-  const double row_height = plot_height / (high - low + 1);
-  const auto row_top = [&](int note) { return kTop + (high - note) * row_height; };
-  const double thickest = std::clamp(row_height * 0.9, 1.5, 12.0);
+  l.row_height = l.plot_height / (l.high - l.low + 1);
+  l.thickest = std::clamp(l.row_height * 0.9, 1.5, 12.0);
+  return l;
+}
 
-  const auto x_of = [&](uint64_t frame) {
-    return kLeft + static_cast<double>(frame) / static_cast<double>(span) * plot_width;
-  };
+std::vector<StreamPicture::Bar> StreamPicture::bars_within_bound(const Layout& layout) const {
+  std::vector<Bar> drawn = bars(layout.span, layout.plot_width);
+  for (double pixels = 1; drawn.size() > kMostBars;) {
+    pixels = std::max(pixels + 1, std::ceil(pixels * static_cast<double>(drawn.size()) / kMostBars));
+    drawn = bars(layout.span, layout.plot_width / pixels);
+  }
+  return drawn;
+}
 
+/// The canvas and the plot's frame.
+void StreamPicture::write_canvas(const Layout& layout, std::ostream& svg) const {
   line<kLineSize>(
       svg,
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f "
       "%.0f\" font-family=\"sans-serif\" font-size=\"12\">\n",
-      width, height, width, height);
+      layout.width, layout.height, layout.width, layout.height);
   line<kLineSize>(svg, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
   line<kLineSize>(svg,
                   "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#fcfcfc\" "
                   "stroke=\"#bbbbbb\"/>\n",
-                  kLeft, kTop, plot_width, plot_height);
+                  kLeft, kTop, layout.plot_width, layout.plot_height);
+}
 
-  // The title: the file and its tags, then how long, and the window.
-  std::string when = base::duration(frames) + ", " + std::to_string(frames) + " frames";
-  if (span != frames) {
-    when = base::duration(from) + " to " + base::duration(end) + " of " + when;
+/// The title: the file and its tags, then how long, and the window.
+void StreamPicture::write_title(const Layout& layout, const PictureTitle& title, std::ostream& svg) const {
+  std::string when = base::duration(layout.frames) + ", " + std::to_string(layout.frames) + " frames";
+  if (layout.span != layout.frames) {
+    when = base::duration(layout.from) + " to " + base::duration(layout.end) + " of " + when;
   }
   line<kTitleLineSize>(svg,
                        "<text x=\"%.1f\" y=\"20\" font-size=\"14\" font-weight=\"bold\">%s<tspan dx=\"14\" "
                        "font-weight=\"normal\" fill=\"#555555\">%s</tspan></text>\n",
                        kLeft, title_text(title).c_str(), when.c_str());
+}
 
-  // The legends: channels, loudness, and the lanes.
+/// The legends: channels, loudness, and the lanes.
+void StreamPicture::write_legends(const Layout& layout, std::ostream& svg) const {
   double x = kLeft;
   for (int c = 1; c <= kChannels; ++c, x += 48) {
     line<kLineSize>(svg,
@@ -370,7 +405,7 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
   line<kLineSize>(svg, "<text x=\"%.1f\" y=\"42\" fill=\"#555555\">loudness: silent</text>\n", x);
   x += 100;
   for (const int level : kLegendLevels) {
-    const double h = std::max(thickest, 6.0);
+    const double h = std::max(layout.thickest, 6.0);
     if (level == 0) {
       line<kLineSize>(svg,
                       "<rect x=\"%.1f\" y=\"%.1f\" width=\"18\" height=\"%.1f\" fill=\"none\" "
@@ -393,52 +428,60 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
                     "<text x=\"%.1f\" y=\"42\" fill=\"#555555\">not in the stream</text>\n",
                     x, kLaneColour, x + 16);
   }
+}
 
-  // A row per semitone, a line between each, a darker one below each C.
-  const bool every_note = row_height >= 12;
-  for (int note = low; note <= high; ++note) {
+/// A row per semitone, a line between each, a darker one below each C, and
+/// the names of the notes.
+void StreamPicture::write_rows(const Layout& layout, std::ostream& svg) const {
+  const bool every_note = layout.row_height >= 12;
+  for (int note = layout.low; note <= layout.high; ++note) {
     const bool octave = note % 12 == 0;
-    const double bottom = row_top(note) + row_height;
-    if (note > low && (octave || row_height >= 2)) {
+    const double bottom = layout.row_top(note) + layout.row_height;
+    if (note > layout.low && (octave || layout.row_height >= 2)) {
       line<kLineSize>(svg, "<line x1=\"%.1f\" y1=\"%.2f\" x2=\"%.1f\" y2=\"%.2f\" stroke=\"%s\"/>\n", kLeft,
-                      bottom, kLeft + plot_width, bottom, octave ? "#a8a8a8" : "#ececec");
+                      bottom, kLeft + layout.plot_width, bottom, octave ? "#a8a8a8" : "#ececec");
     }
-    if (octave || every_note || note == low || note == high) {
+    if (octave || every_note || note == layout.low || note == layout.high) {
       line<kLineSize>(
           svg, "<text x=\"%.1f\" y=\"%.2f\" text-anchor=\"end\" font-size=\"11\" fill=\"%s\">%s</text>\n",
-          kLeft - 6, row_top(note) + row_height / 2 + 4, octave ? "#333333" : "#999999",
+          kLeft - 6, layout.row_top(note) + layout.row_height / 2 + 4, octave ? "#333333" : "#999999",
           note_name(note).c_str());
     }
   }
+}
 
-  // The time axis, in the song's time.
-  const uint64_t step = tick_step(span);
-  const bool hours = end >= 3600 * 60;
-  const double labels_y = plot_bottom + lanes_height + 16;
-  for (uint64_t tick = (from + step - 1) / step * step; tick <= end; tick += step) {
-    const double tx = x_of(tick - from);
+/// The time axis, in the song's time.
+void StreamPicture::write_axis(const Layout& layout, std::ostream& svg) const {
+  const uint64_t step = tick_step(layout.span);
+  const bool hours = layout.end >= 3600 * 60;
+  const double labels_y = layout.plot_bottom + layout.lanes_height + 16;
+  for (uint64_t tick = (layout.from + step - 1) / step * step; tick <= layout.end; tick += step) {
+    const double tx = layout.x_of(tick - layout.from);
     line<kLineSize>(svg,
                     "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>"
                     "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n",
-                    tx, kTop, tx, plot_bottom + lanes_height, tx, labels_y,
+                    tx, kTop, tx, layout.plot_bottom + layout.lanes_height, tx, labels_y,
                     tick_label(tick, hours, step < 60).c_str());
-    if (end - tick < step) {
+    if (layout.end - tick < step) {
       break;  // the next tick would pass the end, or overflow
     }
   }
+}
 
-  if (options_.lanes) {
-    for (int lane = 0; lane < kLanes; ++lane) {
-      const double y = plot_bottom + 6 + lane * kLaneStep;
-      line<kLineSize>(
-          svg,
-          "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f0f0f0\"/>"
-          "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" font-size=\"10\" fill=\"#666666\">%s</text>\n",
-          kLeft, y, plot_width, kLaneHeight, kLeft - 6, y + 8.5, kLaneNames[lane]);
-    }
+/// The grey lanes below the plot, each with its name.
+void StreamPicture::write_lanes(const Layout& layout, std::ostream& svg) const {
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const double y = layout.plot_bottom + 6 + lane * kLaneStep;
+    line<kLineSize>(
+        svg,
+        "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f0f0f0\"/>"
+        "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" font-size=\"10\" fill=\"#666666\">%s</text>\n",
+        kLeft, y, layout.plot_width, kLaneHeight, kLeft - 6, y + 8.5, kLaneNames[lane]);
   }
+}
 
-  // The bars, a group a row.
+/// The bars, a group a row.
+void StreamPicture::write_bars(const Layout& layout, const std::vector<Bar>& drawn, std::ostream& svg) const {
   size_t group = SIZE_MAX;
   for (const Bar& bar : drawn) {
     if (bar.row != group) {
@@ -448,24 +491,24 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
       group = bar.row;
       line<kLineSize>(svg, "<g fill=\"%s\">\n", bar.row < kChannels ? kColours[bar.row + 1] : kLaneColour);
     }
-    const double bx = x_of(bar.from);
-    const double bw = std::max(x_of(bar.to) - bx, 0.5);
+    const double bx = layout.x_of(bar.from);
+    const double bw = std::max(layout.x_of(bar.to) - bx, 0.5);
     if (bar.row >= kChannels) {
-      const double y = plot_bottom + 6 + static_cast<double>(bar.row - kChannels) * kLaneStep;
+      const double y = layout.plot_bottom + 6 + static_cast<double>(bar.row - kChannels) * kLaneStep;
       line<kBarLineSize>(svg, "<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.0f\"/>\n", bx, y, bw,
                          kLaneHeight);
       continue;
     }
-    const int note = std::clamp(note_row(bar.note.period), low, high);
-    const double centre = row_top(note) + row_height / 2;
+    const int note = std::clamp(note_row(bar.note.period), layout.low, layout.high);
+    const double centre = layout.row_top(note) + layout.row_height / 2;
     if (bar.note.level == 0) {
       line<kBarLineSize>(svg,
                          "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" "
                          "stroke=\"%s\"/>\n",
-                         bx, centre - thickest / 2, bw, thickest, kColours[bar.row + 1]);
+                         bx, centre - layout.thickest / 2, bw, layout.thickest, kColours[bar.row + 1]);
       continue;
     }
-    const double bar_height = thickest * thickness(bar.note.level);
+    const double bar_height = layout.thickest * thickness(bar.note.level);
     line<kBarLineSize>(svg,
                        "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill-opacity=\"%.2f\"/>\n",
                        bx, centre - bar_height / 2, bw, bar_height, opacity(bar.note.level));
@@ -473,23 +516,30 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
   if (group != SIZE_MAX) {
     line<kLineSize>(svg, "</g>\n");
   }
-  svg << "</svg>\n";
-  return {};
 }
 
-std::string draw_stream(base::ByteSource& stream, const PictureOptions& options, const PictureTitle& title,
-                        std::ostream& svg, bool* window_fault) {
+void StreamPicture::write(const PictureTitle& title, std::ostream& svg) {
+  const Layout layout = lay_out();
+  const std::vector<Bar> drawn = bars_within_bound(layout);
+  write_canvas(layout, svg);
+  write_title(layout, title, svg);
+  write_legends(layout, svg);
+  write_rows(layout, svg);
+  write_axis(layout, svg);
+  if (options_.lanes) {
+    write_lanes(layout, svg);
+  }
+  write_bars(layout, drawn, svg);
+  svg << "</svg>\n";
+}
+
+void draw_stream(base::ByteSource& stream, const PictureOptions& options, const PictureTitle& title,
+                 std::ostream& svg) {
   StreamPicture picture(options);
   NoteTracker notes([&picture](const Note& note) { picture.add_note(note); });
-  std::string fault = read_notes(stream, notes);
-  const bool read = fault.empty();
-  if (read) {
-    fault = picture.write(notes.frames(), title, svg);
-  }
-  if (window_fault != nullptr) {
-    *window_fault = read && !fault.empty();
-  }
-  return fault;
+  read_notes(stream, notes);
+  picture.last(notes.frames());
+  picture.write(title, svg);
 }
 
 }  // namespace convrt::dump

@@ -69,8 +69,9 @@ std::string picture(const std::vector<Note>& notes, uint64_t frames, const Pictu
   for (const Note& n : notes) {
     picture.add_note(n);
   }
+  picture.last(frames);
   std::ostringstream svg;
-  EXPECT_EQ(picture.write(frames, PictureTitle{"song.bin", {}}, svg), "");
+  picture.write(PictureTitle{"song.bin", {}}, svg);
   return svg.str();
 }
 
@@ -227,10 +228,15 @@ TEST(StreamPicture, AWindowPastTheEndDrawsNothing) {
     options.from = from;
     StreamPicture picture(options);
     picture.add_note({1, 0, 50, 400, 31});
+    picture.last(50);
     std::ostringstream svg;
-    EXPECT_NE(picture.write(50, PictureTitle{"song.bin", {}}, svg)
-                  .find("is at or past the end, 0:00.83 (50 frames)"),
-              std::string::npos);
+    try {
+      picture.write(PictureTitle{"song.bin", {}}, svg);
+      ADD_FAILURE() << "drawn from " << from;
+    } catch (const EmptyWindow& window) {
+      EXPECT_EQ(window.from, from);
+      EXPECT_EQ(window.frames, 50U);
+    }
     EXPECT_EQ(svg.str(), "");
   }
   options.from = 49;
@@ -261,9 +267,9 @@ TEST(StreamPicture, NeverLargerThanItsBound) {
         picture.add_lane(static_cast<Lane>(lane), column * per_column, (column + 1) * per_column);
       }
     }
+    picture.last(k2To37);
     std::ostringstream out;
-    ASSERT_EQ(picture.write(k2To37, PictureTitle{std::string(500, '&'), {std::string(300, '"'), "x"}}, out),
-              "");
+    picture.write(PictureTitle{std::string(500, '&'), {std::string(300, '"'), "x"}}, out);
     const std::string svg = out.str();
     const size_t drawn = count_bars(svg);
     EXPECT_LE(drawn, 20'000U) << width;
@@ -280,10 +286,9 @@ TEST(StreamPicture, NeverLargerThanItsBound) {
 TEST(StreamPicture, TitleIsEscapedAndCut) {
   PictureOptions options;
   StreamPicture picture(options);
+  picture.last(60);
   std::ostringstream svg;
-  ASSERT_EQ(picture.write(
-                60, PictureTitle{"a<b>&c.vgm", {"Song \"1\"", "", std::string(80, 'x'), "\x01\xff"}}, svg),
-            "");
+  picture.write(PictureTitle{"a<b>&c.vgm", {"Song \"1\"", "", std::string(80, 'x'), "\x01\xff"}}, svg);
   const std::string text = svg.str();
   EXPECT_NE(text.find(">a&lt;b&gt;&amp;c.vgm \u00b7 Song &quot;1&quot; \u00b7 " + std::string(59, 'x') +
                       "\u2026 \u00b7 \\x01\\xFF<tspan"),
@@ -309,11 +314,14 @@ TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
     const std::vector<uint8_t> bytes = testing::hex(c.bytes);
     MemorySource source(bytes, 3);
     std::ostringstream svg;
-    bool window = true;
-    const std::string fault = draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg, &window);
+    std::string fault;
+    try {
+      draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg);
+    } catch (const MalformedStream& error) {
+      fault = error.what();
+    }
     EXPECT_EQ(fault.empty() ? bars(svg.str()) : fault, c.bars_or_fault) << c.bytes;
     EXPECT_EQ(svg.str().empty(), !fault.empty()) << c.bytes;
-    EXPECT_FALSE(window) << c.bytes;
   }
 }
 
@@ -333,7 +341,7 @@ TEST(StreamPicture, DenseStreamOfMillionsOfEvents) {
   }
   MemorySource source(stream);
   std::ostringstream svg;
-  EXPECT_EQ(draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg), "");
+  draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg);
   EXPECT_GT(count_bars(svg.str()), 4 * 1300U);
   EXPECT_LE(svg.str().size(), kMaxPictureBytes);
 }
