@@ -5,7 +5,8 @@ namespace convrt::dump {
 void NoteTracker::close(int channel, uint64_t at) {
   Voice& v = voices_[channel];
   if (v.on && v.period != 0 && at > v.since) {
-    notes_(Note{channel, v.since, at, v.period, v.level});
+    notes_(Note{channel, v.since, at, v.period, v.level, v.struck});
+    v.struck = false;
   }
   v.since = at;
 }
@@ -36,6 +37,7 @@ void NoteTracker::item(const format::StreamItem& item) {
     case format::EventKind::kKey:
       close(c, at_);
       v.on = item.value != 0;
+      v.struck = v.on;
       break;
     default:
       break;

@@ -20,10 +20,12 @@ struct Note {
   uint64_t to;
   int period;
   int level;
+  bool struck = false;  ///< Keyed on at `from`, not a change of period or level while it sounds.
 };
 
-/// Follows a stream's items and tells each note once it ends. A key-on of a
-/// sounding channel starts a new note; a period of 0 sounds nothing.
+/// Follows a stream's items and tells each note once it ends. A key-on starts
+/// a new note, struck, also on a sounding channel; a period of 0 sounds
+/// nothing.
 class NoteTracker : public format::StreamItemSink {
  public:
   explicit NoteTracker(std::function<void(const Note&)> notes) : notes_(std::move(notes)) {}
@@ -42,6 +44,7 @@ class NoteTracker : public format::StreamItemSink {
     int period = 0;
     int level = 0;
     uint64_t since = 0;
+    bool struck = false;  ///< Keyed on since `since`, and not sounded yet.
   };
   void close(int channel, uint64_t at);
 

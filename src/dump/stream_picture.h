@@ -53,7 +53,8 @@ struct EmptyWindow : base::Error {
 
 /// The notes of a stream and the lanes of its log, gathered as they are read
 /// once, in fixed memory: for each channel and lane a row of time columns,
-/// each holding the note that sounds longest in it. When a note ends beyond
+/// each holding the note that sounds longest in it, and whether it is keyed
+/// on there. When a note ends beyond
 /// the last column, neighbouring columns merge in pairs and each then covers
 /// twice as many frames. Only what falls in the window is kept.
 class StreamPicture {
@@ -70,10 +71,12 @@ class StreamPicture {
 
   /// Writes the picture: one colour per channel, time along x, notes along y
   /// with a row per semitone, loudness as the bars' strength and thickness,
-  /// the title and legends. Within one pixel column each channel shows its
-  /// longest note; when the bars would not fit the bound, cells of several
-  /// pixels do. Throws EmptyWindow, having written nothing, when the window
-  /// holds no frame.
+  /// the title and legends, every text within the canvas and clear of the
+  /// others. Within one pixel column each channel shows its longest note; a
+  /// note keyed on again while it sounds starts a bar of its own, a pixel
+  /// after the last; channels on one note share its row. When the bars would
+  /// not fit the bound, cells of several pixels do. Throws EmptyWindow, having written nothing, when the
+  /// window holds no frame.
   void write(const PictureTitle& title, std::ostream& svg);
 
   /// How many frames a column covers now.
@@ -90,37 +93,52 @@ class StreamPicture {
     uint64_t frames = 0;  ///< How long the note sounds in the column; 0 for none.
     int period = 0;
     int level = 0;
+    bool struck = false;  ///< The note is keyed on within the column.
     void merge(const Column& other);
   };
   /// A run of neighbouring cells with one note, in frames of the window.
   struct Bar {
     size_t row;
-    Column note;
+    Column note;  ///< Struck when its first cell is.
     uint64_t from;
     uint64_t to;
   };
+  /// A bar as drawn: in pixels, in its part of its note's row.
+  struct DrawnBar {
+    size_t row;
+    int note;  ///< Its note's row; none for a lane.
+    int level;
+    double left;
+    double right;
+    int part = 0;  ///< Of `parts` that share the note's row here, counted from the top.
+    int parts = 1;
+  };
+  struct Layout;
 
   /// Adds a note to row `row` in absolute frames, cut at the window's edges.
   /// Returns whether any of it falls in the window.
-  bool add(size_t row, uint64_t from, uint64_t to, int period, int level);
+  bool add(size_t row, uint64_t from, uint64_t to, int period, int level, bool struck);
   /// Merges columns in pairs until frame `frame` of the window falls within the row.
   void cover(uint64_t frame);
-  struct Layout;
 
   /// The bars of every row, for a window of `span` frames: the columns that
   /// fall in one of `cell_count` cells across merged.
   [[nodiscard]] std::vector<Bar> bars(uint64_t span, double cell_count) const;
   /// Where everything goes; throws EmptyWindow when the window holds no frame.
-  [[nodiscard]] Layout lay_out();
-  /// The bars, in cells of as many pixels as it takes to stay within the bound.
-  [[nodiscard]] std::vector<Bar> bars_within_bound(const Layout& layout) const;
+  [[nodiscard]] Layout lay_out(const PictureTitle& title);
+  /// The bars as drawn, in cells of as many pixels as it takes to stay
+  /// within the bound.
+  [[nodiscard]] std::vector<DrawnBar> bars_within_bound(const Layout& layout) const;
+  /// Splits the bars where channels sound one note at once, each taking its
+  /// part of the row; in rows, each in order of time.
+  [[nodiscard]] static std::vector<DrawnBar> share_rows(std::vector<DrawnBar> drawn);
   void write_canvas(const Layout& layout, std::ostream& svg) const;
-  void write_title(const Layout& layout, const PictureTitle& title, std::ostream& svg) const;
+  void write_title(const Layout& layout, std::ostream& svg) const;
   void write_legends(const Layout& layout, std::ostream& svg) const;
   void write_rows(const Layout& layout, std::ostream& svg) const;
   void write_axis(const Layout& layout, std::ostream& svg) const;
   void write_lanes(const Layout& layout, std::ostream& svg) const;
-  void write_bars(const Layout& layout, const std::vector<Bar>& drawn, std::ostream& svg) const;
+  void write_bars(const Layout& layout, const std::vector<DrawnBar>& drawn, std::ostream& svg) const;
 
   PictureOptions options_;
   size_t columns_per_row_;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "convert/converter_state.h"
 #include "dump/pitch.h"
@@ -15,12 +18,12 @@ namespace convrt::dump {
 namespace {
 
 /// The bars of a picture, "x+width colour strength" each, in order; the
-/// strength is the opacity, or "outline".
+/// strength is the opacity, "outline" or "lane".
 std::string bars(const std::string& svg) {
-  static const std::regex group("<g fill=\"(#[0-9a-f]+)\">");
+  static const std::regex group("<g fill=\"(#[0-9a-f]+|none)\"( stroke-width=\"[0-9.]+\")?>");
   static const std::regex bar(
       "<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"[0-9.]+\"( "
-      "fill-opacity=\"([0-9.]+)\"| fill=\"none\" stroke=\"#[0-9a-f]+\")?/>");
+      "fill-opacity=\"([0-9.]+)\"| stroke=\"(#[0-9a-f]+)\")?/>");
   std::string out;
   std::string colour;
   std::istringstream lines(svg);
@@ -29,8 +32,9 @@ std::string bars(const std::string& svg) {
     if (std::regex_match(text, m, group)) {
       colour = m[1];
     } else if (!colour.empty() && std::regex_match(text, m, bar)) {
-      const std::string strength = m[4].matched ? m[4].str() : m[3].matched ? "outline" : "lane";
-      out += (out.empty() ? "" : "; ") + m[1].str() + "+" + m[2].str() + " " + colour + " " + strength;
+      const std::string strength = m[4].matched ? m[4].str() : m[5].matched ? "outline" : "lane";
+      out += (out.empty() ? "" : "; ") + m[1].str() + "+" + m[2].str() + " " +
+             (m[5].matched ? m[5].str() : colour) + " " + strength;
     } else if (text == "</g>") {
       colour.clear();
     }
@@ -56,12 +60,47 @@ std::vector<std::string> ticks(const std::string& svg) {
 /// The note labels of the pitch axis, lowest first.
 std::vector<std::string> note_labels(const std::string& svg) {
   static const std::regex label(
-      "text-anchor=\"end\" font-size=\"11\" fill=\"#[0-9a-f]+\">([A-G]#?-?[0-9]+)</text>");
+      "text-anchor=\"end\" font-size=\"[0-9.]+\" fill=\"#[0-9a-f]+\">([A-G]#?-?[0-9]+)</text>");
   std::vector<std::string> out;
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
     out.push_back((*it)[1].str());
   }
   return out;
+}
+
+/// A note's number from its name: "A4" is 69.
+int note_number_of(const std::string& name) {
+  static const std::string kSteps = "C D EF G A B";
+  const int step = static_cast<int>(kSteps.find(name[0])) + (name[1] == '#' ? 1 : 0);
+  return step + 12 * (std::stoi(name.substr(name[1] == '#' ? 2 : 1)) + 1);
+}
+
+/// The lowest and the highest note that has a row: the rows fill the plot's
+/// frame, and the labels tell where two of them are.
+std::pair<int, int> row_range(const std::string& svg) {
+  static const std::regex frame(
+      "<rect x=\"60.0\" y=\"([0-9.]+)\" width=\"[0-9.]+\" height=\"([0-9.]+)\" "
+      "fill=\"#fcfcfc\"");
+  static const std::regex label(
+      "y=\"([0-9.]+)\" text-anchor=\"end\" font-size=\"([0-9.]+)\" "
+      "fill=\"#[0-9a-f]+\">([A-G]#?-?[0-9]+)</text>");
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(svg, m, frame));
+  const double top = std::stod(m[1]);
+  const double bottom = top + std::stod(m[2]);
+  std::vector<std::pair<double, int>> labels;  // the middle of a row, and its note
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+    labels.emplace_back(std::stod((*it)[1]) - 0.3 * std::stod((*it)[2]), note_number_of((*it)[3]));
+  }
+  if (labels.size() < 2) {
+    ADD_FAILURE() << "fewer than two note labels";
+    return {0, 0};
+  }
+  const double row =
+      (labels.back().first - labels.front().first) / (labels.front().second - labels.back().second);
+  const auto [y, note] = labels.front();
+  return {static_cast<int>(std::lround(note - (bottom - y) / row + 0.5)),
+          static_cast<int>(std::lround(note + (y - top) / row - 0.5))};
 }
 
 std::string picture(const std::vector<Note>& notes, uint64_t frames, const PictureOptions& options = {}) {
@@ -140,22 +179,21 @@ TEST(StreamPicture, RowsOfNotesSpanWhatSounds) {
       {{{1, 0, 10, 1, 31}, {1, 10, 20, 1023, 31}}, "F3", "F12"},  // any period a stream may hold
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> labels = note_labels(picture(c.notes, 20));
-    ASSERT_FALSE(labels.empty());
-    EXPECT_EQ(labels.front(), c.lowest);
-    EXPECT_EQ(labels.back(), c.highest);
+    const auto [lowest, highest] = row_range(picture(c.notes, 20));
+    EXPECT_EQ(lowest, note_number_of(c.lowest)) << c.lowest;
+    EXPECT_EQ(highest, note_number_of(c.highest)) << c.highest;
   }
 }
 
 TEST(StreamPicture, TheSameNoteLinesUpInEveryChannel) {
   // Periods 723 to 727 all name B3; each bar's middle is the B3 label's row.
   const std::string svg =
-      picture({{1, 0, 5, 723, 31}, {3, 0, 5, 727, 31}, {5, 5, 10, 725, 31}, {2, 0, 10, 412, 31}}, 10);
+      picture({{1, 0, 3, 723, 31}, {3, 3, 6, 727, 31}, {5, 6, 10, 725, 31}, {2, 0, 10, 412, 31}}, 10);
   static const std::regex label(
       "y=\"([0-9.]+)\" text-anchor=\"end\" font-size=\"11\" fill=\"#[0-9a-f]+\">B3</text>");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(svg, m, label));
-  const double row = std::stod(m[1]) - 4;
+  const double row = std::stod(m[1]) - 0.3 * 11;
   static const std::regex bar(
       "<rect x=\"[0-9.]+\" y=\"([0-9.]+)\" width=\"[0-9.]+\" height=\"([0-9.]+)\" fill-opacity");
   std::vector<double> middles;
@@ -179,9 +217,10 @@ TEST(StreamPicture, TimeAxisOfAnyLength) {
       {1, 1, "0:00.0"},
       {59 * 60, 12, "0:55"},
       {3600 * 60, 13, "1:00:00"},
-      {k2To37, 13, "589824:00:00"},  // ticks every 49152 hours
-      {k2To37 * 1024, 13, "603979776:00:00"},
-      {UINT64_MAX, 13, "79164837199872:00:00"},
+      // Labels as long as these are fewer, each still wider than its text.
+      {k2To37, 7, "589824:00:00"},  // ticks every 98304 hours
+      {k2To37 * 1024, 7, "603979776:00:00"},
+      {UINT64_MAX, 7, "79164837199872:00:00"},
   };
   for (const Case& c : cases) {
     const std::string svg = picture({{1, 0, c.frames / 3 + 1, 700, 20}}, c.frames);
@@ -291,7 +330,7 @@ TEST(StreamPicture, TitleIsEscapedAndCut) {
   picture.write(PictureTitle{"a<b>&c.vgm", {"Song \"1\"", "", std::string(80, 'x'), "\x01\xff"}}, svg);
   const std::string text = svg.str();
   EXPECT_NE(text.find(">a&lt;b&gt;&amp;c.vgm \u00b7 Song &quot;1&quot; \u00b7 " + std::string(59, 'x') +
-                      "\u2026 \u00b7 \\x01\\xFF<tspan"),
+                      "\u2026 \u00b7 \\x01\\xFF</text>"),
             std::string::npos)
       << text.substr(0, 2000);
 }

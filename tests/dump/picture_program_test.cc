@@ -38,16 +38,17 @@ std::string text_of(const std::string& path) {
            "not rendered, so their pixels are not checked";                                          \
   }
 
-/// The middle of the row a label names: its text's baseline is 4 below it.
+/// The middle of the row or lane a label names: its text's baseline is 0.3
+/// of its size below it.
 double row_of(const std::string& svg, const std::string& label) {
-  const std::regex pattern("y=\"([0-9.]+)\" text-anchor=\"end\" font-size=\"(10|11)\" fill=\"#[0-9a-f]+\">" +
-                           label + "</text>");
+  const std::regex pattern(
+      "y=\"([0-9.]+)\" text-anchor=\"end\" font-size=\"([0-9.]+)\" fill=\"#[0-9a-f]+\">" + label + "</text>");
   std::smatch m;
   if (!std::regex_search(svg, m, pattern)) {
     ADD_FAILURE() << "no label " << label;
     return 0;
   }
-  return std::stod(m[1]) - (m[2] == "11" ? 4 : 3.5);
+  return std::stod(m[1]) - 0.3 * std::stod(m[2]);
 }
 
 /// The x of frame `frame` of `frames`, on the default 1324 pixels from 60.
@@ -269,20 +270,27 @@ TEST_F(PictureProgram, EveryOptionGivesAWholePictureWithinTheBound) {
     std::vector<std::string> options;
     int width;
     int height;
-    const char* window;  ///< What the title says of the window, if any.
+    const char* time;  ///< What the title says of the window and the song's length.
   };
+  const char* const kWhole = "10:00.00, 36000 frames";
   const Case cases[] = {
-      {{}, 1400, 640, nullptr},
-      {{"--width", "200"}, 200, 640, nullptr},
-      {{"--width", "20000"}, 20000, 640, nullptr},
-      {{"--height", "200"}, 1400, 200, nullptr},
-      {{"--height", "10000", "--width", "20000"}, 20000, 10000, nullptr},
-      {{"--from", "1:00", "--to", "1:10.5"}, 1400, 640, "1:00.00 to 1:10.50 of "},
-      {{"--from", "0", "--to", "0.1"}, 1400, 640, "0:00.00 to 0:00.10 of "},  // the first six frames
-      {{"--from", "599.9"}, 1400, 640, "9:59.90 to 10:00.00 of "},            // the last six
-      {{"--to", "10:00"}, 1400, 640, nullptr},                                // the end is the whole song
-      {{"--to", "99:00"}, 1400, 640, nullptr},                                // past the end: the end
-      {{"--from", "9:59.99", "--width", "20000"}, 20000, 640, "9:59.98 to 10:00.00 of "},
+      {{}, 1400, 640, kWhole},
+      {{"--width", "200"}, 200, 640, "10:00.00,\u2026"},  // cut at a word to fit beside the name
+      {{"--width", "20000"}, 20000, 640, kWhole},
+      {{"--height", "200"}, 1400, 200, kWhole},
+      {{"--height", "10000", "--width", "20000"}, 20000, 10000, kWhole},
+      {{"--from", "1:00", "--to", "1:10.5"}, 1400, 640, "1:00.00 to 1:10.50 of 10:00.00, 36000 frames"},
+      {{"--from", "0", "--to", "0.1"},
+       1400,
+       640,
+       "0:00.00 to 0:00.10 of 10:00.00, 36000 frames"},                                   // six frames
+      {{"--from", "599.9"}, 1400, 640, "9:59.90 to 10:00.00 of 10:00.00, 36000 frames"},  // the last six
+      {{"--to", "10:00"}, 1400, 640, kWhole},  // the end is the whole song
+      {{"--to", "99:00"}, 1400, 640, kWhole},  // past the end: the end
+      {{"--from", "9:59.99", "--width", "20000"},
+       20000,
+       640,
+       "9:59.98 to 10:00.00 of 10:00.00, 36000 frames"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
@@ -291,9 +299,7 @@ TEST_F(PictureProgram, EveryOptionGivesAWholePictureWithinTheBound) {
     ASSERT_EQ(run.status, 0) << ::testing::PrintToString(c.options) << run.err;
     expect_picture(dir / "out.svg", c.width, c.height);
     const std::string svg = text_of(dir / "out.svg");
-    EXPECT_NE(svg.find(c.window != nullptr ? std::string(c.window) + "10:00.00, 36000 frames"
-                                           : "\">10:00.00, 36000 frames"),
-              std::string::npos)
+    EXPECT_NE(svg.find(" fill=\"#555555\">" + std::string(c.time) + "</text>"), std::string::npos)
         << ::testing::PrintToString(c.options);
   }
 }
@@ -442,7 +448,7 @@ TEST_F(PictureProgram, EveryKindOfLogIsDrawn) {
   EXPECT_NE(text_of(dir / "tune.svg").find(">tune.vgz \u00b7 Example Tune"), std::string::npos);
   ASSERT_EQ(dump(dir.path(), {"--svg", "gymx.svg", "tune.gymx"}).status, 0);
   EXPECT_NE(text_of(dir / "gymx.svg")
-                .find(">tune.gymx \u00b7 &lt;Song&gt; &amp; &quot;Co&quot; \u00b7 A Game<tspan"),
+                .find(">tune.gymx \u00b7 &lt;Song&gt; &amp; &quot;Co&quot; \u00b7 A Game</text>"),
             std::string::npos);
 }
 
