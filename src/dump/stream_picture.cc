@@ -177,14 +177,17 @@ std::string title_text(const PictureTitle& title) {
   return cut(text, kMostTitleCharacters);
 }
 
-/// How much of the pixel before a struck bar is left clear, when the bar
-/// before it in its row ends where it begins: a whole pixel where there is
-/// room for one and some of the bar before, never all of it.
-double strike_gap(double before_width, double frame_width) {
-  if (before_width >= 2) {
-    return 1;
+/// Where a bar ends that a struck bar follows on its note, from `left` to
+/// the strike at `strike`: at least a pixel before it, and where there is
+/// room, a whole pixel column clear; the bar keeps a pixel. Shorter bars
+/// give up to half of themselves when frames are wider than a pixel.
+double before_strike(double left, double strike, double frame_width) {
+  const double width = strike - left;
+  if (width >= 2) {
+    const double to_clear_pixel = strike - (std::floor(strike) - 1);  // 1 to 2
+    return strike - std::min(to_clear_pixel, width - 1);
   }
-  return frame_width > 1 ? std::clamp(before_width - 0.5, 0.0, 1.0) : 0;
+  return frame_width > 1 ? strike - std::clamp(width - 0.5, 0.0, 1.0) : strike;
 }
 
 /// The legend's entries, in order.
@@ -505,7 +508,7 @@ std::vector<StreamPicture::DrawnBar> StreamPicture::bars_within_bound(const Layo
       if (bar.note.struck && !drawn.empty()) {
         DrawnBar& before = drawn.back();
         if (before.row == d.row && before.note == d.note && before.right == d.left) {
-          before.right -= strike_gap(before.right - before.left, frame_width);
+          before.right = before_strike(before.left, d.left, frame_width);
         }
       }
       drawn.push_back(d);

@@ -126,6 +126,153 @@ TEST_F(PictureProgram, ALoneNoteLandsAtItsRowInItsChannelsColour) {
   EXPECT_LT(ink(image->at(x_of(30, 120), c4)), 30);
 }
 
+/// A stream of `frames` frames: channel 2 at A4 (period 412), loudest,
+/// keyed on at frame 0 and again every `every` frames with no key-off
+/// between, then off in the last frame.
+std::vector<uint8_t> restruck_stream(int frames, int every) {
+  std::vector<uint8_t> bytes = hex("0000000000 20 859C 011F 43");
+  for (int f = every; f < frames; f += every) {
+    bytes.insert(bytes.end(), {static_cast<uint8_t>(32 + every - 1), 0x43});
+  }
+  // The key-off in the last frame, which the stream ends with.
+  const int last = (frames - 1) / every * every;
+  EXPECT_GE(frames - last, 2) << "a strike in the last frame";
+  bytes.insert(bytes.end(), {static_cast<uint8_t>(32 + frames - last - 2), 0x42});
+  return bytes;
+}
+
+TEST_F(PictureProgram, EveryStrikeOfANoteStartsAVisibleBar) {
+  SKIP_WITHOUT_RENDERER();
+  struct Case {
+    int width;
+    int frames;
+    int every;  ///< Frames between strikes.
+  };
+  // Frames from 11 pixels wide down to 1.24 (the first three), and a note
+  // whose strikes are 9 pixels apart on frames a third of a pixel wide.
+  const Case cases[] = {{1400, 120, 24}, {1400, 240, 2}, {200, 100, 2}, {300, 600, 24}, {1400, 999, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.width << " pixels, " << c.frames << " frames, struck every " << c.every);
+    write_file(dir / "struck.bin", restruck_stream(c.frames, c.every));
+    const testing::Run run =
+        dump(dir.path(), {"--width", std::to_string(c.width), "--svg", "struck.svg", "struck.bin"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto image = render("struck.svg");
+    ASSERT_TRUE(image);
+    const int y = static_cast<int>(row_of(text_of(dir / "struck.svg"), "A4"));
+    const double frame = (c.width - 76.0) / c.frames;
+    const int full = ink({kGreen[0], kGreen[1], kGreen[2], 255});
+    for (int f = c.every; f < c.frames; f += c.every) {
+      const double x = 60 + f * frame;
+      // Before the strike a pixel column is clear (a tick's grey line may
+      // cross it) and the bar before it was there, in full where the note
+      // spans three pixels; in two, the gap's pixel is at least lighter.
+      const bool roomy = frame * c.every >= 3;
+      int gap = full;
+      for (int px = static_cast<int>(x) - (roomy ? 1 : 2); px <= static_cast<int>(x) - (roomy ? 1 : 0);
+           ++px) {
+        gap = std::min(gap, ink(image->at(px, y)));
+      }
+      int most = 0;
+      for (int px = static_cast<int>(x - frame * c.every); px < static_cast<int>(x); ++px) {
+        most = std::max(most, ink(image->at(px, y)));
+      }
+      EXPECT_GT(most, full * (roomy ? 9 : 5) / 10) << "no bar before the strike of frame " << f;
+      EXPECT_LT(gap, roomy ? full * 3 / 10 : most * 6 / 10)
+          << "no gap at the strike of frame " << f << ", x " << x;
+    }
+  }
+}
+
+/// Whether a pixel shows a colour: it is a mix of white and the colour, with
+/// more than a little of the colour.
+bool tinted(const std::array<int, 4>& pixel, const std::array<int, 3>& colour) {
+  const double share =
+      std::min(1.0, ink(pixel) / static_cast<double>(ink({colour[0], colour[1], colour[2], 255})));
+  for (size_t i = 0; i < 3; ++i) {
+    if (std::abs(pixel[i] - (255 + share * (colour[i] - 255))) > 30) {
+      return false;
+    }
+  }
+  return share > 0.15;
+}
+
+TEST_F(PictureProgram, TwoChannelsOnOneNoteAreBothSeen) {
+  SKIP_WITHOUT_RENDERER();
+  // 120 frames: channels 1 and 2 both on A4 (period 412, and 411, another
+  // period of the same note) for the first 60, then channel 1 alone.
+  write_file(dir / "unison.bin", hex("0000000000 20 819C 001F 41 859B 011F 43 3F 3B 42 3F 3B 40"));
+  ASSERT_EQ(dump(dir.path(), {"--svg", "unison.svg", "unison.bin"}).status, 0);
+  const std::string svg = text_of(dir / "unison.svg");
+  EXPECT_NE(svg.find(">unison: the row split</text>"), std::string::npos) << "the legend says how";
+  const auto image = render("unison.svg");
+  ASSERT_TRUE(image);
+  const int row = static_cast<int>(row_of(svg, "A4"));
+  const auto rows_of = [&](int x, const std::array<int, 3>& colour) {
+    std::vector<int> ys;
+    for (int y = row - 20; y <= row + 20; ++y) {
+      if (tinted(image->at(x, y), colour)) {
+        ys.push_back(y);
+      }
+    }
+    return ys;
+  };
+  const std::vector<int> red = rows_of(x_of(30, 120), kRed);
+  const std::vector<int> green = rows_of(x_of(30, 120), kGreen);
+  ASSERT_GE(red.size(), 3U) << "channel 1 in unison";
+  ASSERT_GE(green.size(), 3U) << "channel 2 in unison";
+  EXPECT_LT(red.back(), green.front()) << "each in a part of its own, channel 1 above";
+  const std::vector<int> alone = rows_of(x_of(90, 120), kRed);
+  EXPECT_GE(alone.size(), red.size() + green.size() - 1) << "alone, the whole of the row";
+  EXPECT_TRUE(rows_of(x_of(90, 120), kGreen).empty());
+}
+
+TEST_F(PictureProgram, AHeldSilentKeyOnIsAThinOutlineOfItsOwn) {
+  SKIP_WITHOUT_RENDERER();
+  // 240 frames: channel 2 keyed on at level 0 on A4 throughout; channel 3
+  // plays A4 loudest over it from frame 60 to 120, channel 4 C4 throughout.
+  write_file(dir / "held.bin", hex("0000000000 20 859C 0100 43 8EB6 031F 47 3F 3B 899C 021F 45 3F 3B 44 "
+                                   "3F 3F 3F 3B 42 46"));
+  ASSERT_EQ(dump(dir.path(), {"--svg", "held.svg", "held.bin"}).status, 0);
+  const std::string svg = text_of(dir / "held.svg");
+  const auto image = render("held.svg");
+  ASSERT_TRUE(image);
+  const int a4 = static_cast<int>(row_of(svg, "A4"));
+  const int c4 = static_cast<int>(row_of(svg, "C4"));
+  const auto extent = [&](int x, int row, const std::array<int, 3>& colour) {
+    int top = INT32_MAX;
+    int bottom = INT32_MIN;
+    for (int y = row - 25; y <= row + 25; ++y) {
+      if (tinted(image->at(x, y), colour)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    return std::pair{top, bottom};
+  };
+  const auto [loud_top, loud_bottom] = extent(x_of(30, 240), c4, kOrange);
+  ASSERT_LT(loud_top, loud_bottom);
+  for (const int frame : {5, 30, 150, 235}) {
+    SCOPED_TRACE(frame);
+    const int x = x_of(frame, 240);
+    const auto [top, bottom] = extent(x, a4, kGreen);
+    ASSERT_LE(top, bottom) << "the outline is seen";
+    EXPECT_LE(bottom - top, (loud_bottom - loud_top) / 2) << "thin: no taller than half the loudest bar";
+    EXPECT_LT(ink(image->at(x, (top + bottom) / 2)), 30) << "and hollow";
+    EXPECT_LT(ink(image->at(x, a4 - 10)), 30);
+    EXPECT_LT(ink(image->at(x, a4 + 10)), 30);
+  }
+  // Over channel 3's bar, a line greener than its blue.
+  const int x = x_of(90, 240);
+  bool seen = false;
+  for (int y = a4 - 4; y <= a4 + 4; ++y) {
+    const auto pixel = image->at(x, y);
+    seen = seen || (ink(pixel) > 200 && pixel[1] - pixel[2] > 0x63 - 0xd8 + 50);
+  }
+  EXPECT_TRUE(seen) << "the outline over the bar of channel 3";
+}
+
 TEST_F(PictureProgram, ALouderNoteIsDrawnStronger) {
   SKIP_WITHOUT_RENDERER();
   // Channel 1 holds B3 (period 725): level 31 for 60 frames, then 19 for 60,
