@@ -185,6 +185,58 @@ TEST(StreamPicture, RowsOfNotesSpanWhatSounds) {
   }
 }
 
+TEST(StreamPicture, EveryRowIsNamedWithinAnOctaveAndLanesTakeAQuarterAtMost) {
+  const std::vector<std::vector<Note>> songs = {
+      {{1, 0, 10, 1, 31}, {2, 0, 10, 1023, 31}},  // the widest range a stream can hold
+      {{1, 0, 10, 26, 31}, {2, 0, 10, 1016, 31}},
+      {{1, 0, 10, 412, 31}},  // an octave
+      {{1, 0, 10, 100, 31}, {2, 0, 10, 400, 31}},
+  };
+  const std::pair<int, int> sizes[] = {{200, 200}, {200, 10'000}, {1400, 640}, {20'000, 200},
+                                       {300, 450}, {699, 399},    {700, 400},  {1400, 201}};
+  for (const auto& [width, height] : sizes) {
+    for (const bool lanes : {false, true}) {
+      for (const std::vector<Note>& notes : songs) {
+        SCOPED_TRACE(::testing::Message() << width << " x " << height << (lanes ? " with lanes, " : ", ")
+                                          << notes.size() << " notes from period " << notes[0].period);
+        PictureOptions options;
+        options.width = width;
+        options.height = height;
+        options.lanes = lanes;
+        const std::string svg = picture(notes, 10, options);
+        std::vector<int> named;
+        for (const std::string& label : note_labels(svg)) {
+          named.push_back(note_number_of(label));
+        }
+        const auto [lowest, highest] = row_range(svg);
+        ASSERT_LT(lowest, highest);
+        for (const int label : named) {
+          EXPECT_TRUE(label >= lowest && label <= highest) << "a label of no row: " << label;
+        }
+        for (int note = lowest; note <= highest; ++note) {
+          int nearest = INT32_MAX;
+          for (const int label : named) {
+            nearest = std::min(nearest, std::abs(label - note));
+          }
+          EXPECT_LE(nearest, 12) << "note " << note;
+        }
+        static const std::regex lane(
+            "<rect x=\"60.0\" y=\"([0-9.]+)\" width=\"[0-9.]+\" height=\"([0-9.]+)\" "
+            "fill=\"#f0f0f0\"/>");
+        std::vector<std::pair<double, double>> drawn;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), lane); it != std::sregex_iterator();
+             ++it) {
+          drawn.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+        }
+        ASSERT_EQ(drawn.size(), lanes ? 4U : 0U);
+        if (lanes) {
+          EXPECT_LE(drawn.back().first + drawn.back().second - drawn.front().first, height / 4.0);
+        }
+      }
+    }
+  }
+}
+
 TEST(StreamPicture, TheSameNoteLinesUpInEveryChannel) {
   // Periods 723 to 727 all name B3; each bar's middle is the B3 label's row.
   const std::string svg =

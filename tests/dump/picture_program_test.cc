@@ -451,6 +451,87 @@ TEST_F(PictureProgram, EveryOptionGivesAWholePictureWithinTheBound) {
   }
 }
 
+/// A text of a picture and the room it takes, measured with a fixed advance
+/// per character: 0.6 of its font size, 0.7 in bold; from 0.8 of the size
+/// above its baseline to 0.2 below.
+struct TextBox {
+  std::string text;
+  double left;
+  double top;
+  double right;
+  double bottom;
+};
+
+std::vector<TextBox> text_boxes(const std::string& svg) {
+  static const std::regex text("<text ([^>]*)>([^<]*)</text>");
+  static const std::regex entity("&[a-z]+;");
+  const auto attribute = [](const std::string& attributes,
+                            const std::string& name) -> std::optional<std::string> {
+    const std::regex pattern(" ?" + name + "=\"([^\"]*)\"");
+    std::smatch m;
+    if (std::regex_search(attributes, m, pattern)) {
+      return m[1].str();
+    }
+    return std::nullopt;
+  };
+  std::vector<TextBox> boxes;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
+    const std::string attributes = " " + (*it)[1].str();
+    const std::string content = std::regex_replace((*it)[2].str(), entity, "&");
+    const double characters = static_cast<double>(std::count_if(
+        content.begin(), content.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+    const double size = std::stod(attribute(attributes, "font-size").value_or("12"));
+    const bool bold = attribute(attributes, "font-weight") == "bold";
+    const double width = characters * size * (bold ? 0.7 : 0.6);
+    const double x = std::stod(*attribute(attributes, "x"));
+    const double y = std::stod(*attribute(attributes, "y"));
+    const std::string anchor = attribute(attributes, "text-anchor").value_or("start");
+    const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
+    boxes.push_back({content, left, y - 0.8 * size, left + width, y + 0.2 * size});
+  }
+  return boxes;
+}
+
+TEST_F(PictureProgram, EveryTextFitsTheCanvasAndNoneTouchesAnother) {
+  // A log (with lanes), its title long; a stream over the widest range of
+  // notes, in tenths of seconds; and ten minutes of a busy song.
+  const std::vector<uint8_t> tune = read_file(CONVRT_SOURCE_DIR "/examples/tune.gym");
+  std::string header(428, '\0');
+  header.replace(0, 36, "GYMXA Very Long Song Title With Many");
+  header.replace(36, 31, "Words & Another Game's \"Name\" 2");
+  write_file(dir / "a_log_with_a_long_name.gymx", testing::concat({{header.begin(), header.end()}, tune}));
+  write_file(dir / "widest.bin", hex("0000000000 20 8001 001F 41 8FFF 031F 47 3F 3F 3F 20 40 46"));
+  write_file(dir / "song.bin", song_stream(36'000));
+  const std::vector<std::vector<std::string>> inputs = {
+      {"a_log_with_a_long_name.gymx"}, {"--to", "0.5", "widest.bin"}, {"song.bin"}};
+  const std::pair<int, int> sizes[] = {{200, 200}, {200, 10'000}, {20'000, 200}, {457, 263}, {1400, 640}};
+  for (const auto& [width, height] : sizes) {
+    for (const std::vector<std::string>& input : inputs) {
+      SCOPED_TRACE(::testing::Message() << width << " x " << height << " " << input.back());
+      std::vector<std::string> args = {
+          "--width", std::to_string(width), "--height", std::to_string(height), "--svg", "texts.svg"};
+      args.insert(args.end(), input.begin(), input.end());
+      const testing::Run run = dump(dir.path(), args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      if (width * height <= 4'000'000) {
+        expect_picture(dir / "texts.svg", width, height);
+      }
+      const std::vector<TextBox> boxes = text_boxes(text_of(dir / "texts.svg"));
+      ASSERT_GT(boxes.size(), 20U);
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        const TextBox& a = boxes[i];
+        EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= width && a.bottom <= height)
+            << "\"" << a.text << "\" at " << a.left << "," << a.top << " to " << a.right << "," << a.bottom;
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+          const TextBox& b = boxes[j];
+          EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+              << "\"" << a.text << "\" and \"" << b.text << "\" overlap at " << b.left << "," << b.top;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PictureProgram, AnEmptyWindowOrABadOptionIsAUsageError) {
   write_file(dir / "song.bin", song_stream(600));  // 10 seconds
   write_file(dir / "out.svg", {'o', 'l', 'd'});
