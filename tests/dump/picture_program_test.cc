@@ -31,11 +31,11 @@ std::string text_of(const std::string& path) {
   return {bytes.begin(), bytes.end()};
 }
 
-#define SKIP_WITHOUT_RENDERER()                                                                      \
-  if (!testing::have_rsvg_convert()) {                                                               \
-    GTEST_SKIP()                                                                                     \
-        << "rsvg-convert is not installed (Debian: apt-get install librsvg2-bin): the pictures are " \
-           "not rendered, so their pixels are not checked";                                          \
+#define SKIP_WITHOUT_RENDERER()                                                                        \
+  if (!testing::have_rsvg_convert()) {                                                                 \
+    GTEST_SKIP()                                                                                       \
+        << "rsvg-convert is not on the PATH (Debian: apt-get install librsvg2-bin): the pictures are " \
+           "not rendered, so their pixels are not checked";                                            \
   }
 
 /// The middle of the row or lane a label names: its text's baseline is 0.3

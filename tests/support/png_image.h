@@ -22,11 +22,16 @@ struct PngImage {
 /// writes); nullopt, with `error`, for anything else.
 std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string& error);
 
+/// The first executable file named `name` in the folders of PATH, as the
+/// shell would find it; looked up in the file system alone, so that no
+/// failure to start a process, as under load, can hide an installed tool.
+std::optional<std::string> find_program(const std::string& name);
+
 /// Whether librsvg's rsvg-convert is on PATH.
 bool have_rsvg_convert();
 
-/// Renders the SVG file `svg` with rsvg-convert, scaled by `zoom`; nullopt,
-/// with `error`, when the renderer refuses it.
+/// Renders the SVG file `svg` with the rsvg-convert on PATH, scaled by
+/// `zoom`; nullopt, with `error`, when there is none or it refuses the file.
 std::optional<PngImage> render_svg(const std::string& svg, std::string& error, double zoom = 1);
 
 }  // namespace convrt::testing
