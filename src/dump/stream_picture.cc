@@ -165,13 +165,32 @@ std::string xml_escaped(const std::string& text) {
   return out;
 }
 
+/// Text from a file, as a picture may hold it: safe to print (controls and
+/// bytes that are not UTF-8 written as `\xNN`), and the two characters that
+/// are UTF-8 but that XML forbids, U+FFFE and U+FFFF, written as `\uFFFE`
+/// and `\uFFFF`: XML allows no character reference to them either.
+std::string picture_text(const std::string& text) {
+  const std::string safe = files::safe_text(text);
+  std::string out;
+  for (size_t i = 0; i < safe.size(); ++i) {
+    if (safe.compare(i, 2, "\xEF\xBF") == 0 && i + 2 < safe.size() &&
+        (safe[i + 2] == '\xBE' || safe[i + 2] == '\xBF')) {
+      out += safe[i + 2] == '\xBE' ? "\\uFFFE" : "\\uFFFF";
+      i += 2;
+    } else {
+      out += safe[i];
+    }
+  }
+  return out;
+}
+
 /// The title's text: the name and the tags, each made safe and cut, not yet
 /// escaped.
 std::string title_text(const PictureTitle& title) {
-  std::string text = cut(files::safe_text(title.name), kMostTagCharacters);
+  std::string text = cut(picture_text(title.name), kMostTagCharacters);
   for (const std::string& tag : title.tags) {
     if (!tag.empty()) {
-      text += " \u00b7 " + cut(files::safe_text(tag), kMostTagCharacters);
+      text += " \u00b7 " + cut(picture_text(tag), kMostTagCharacters);
     }
   }
   return cut(text, kMostTitleCharacters);

@@ -13,6 +13,7 @@
 #include "format/event_codes.h"
 #include "support/fixtures.h"
 #include "support/memory_bytes.h"
+#include "support/png_image.h"
 
 namespace convrt::dump {
 namespace {
@@ -103,6 +104,9 @@ std::pair<int, int> row_range(const std::string& svg) {
           static_cast<int>(std::lround(note + (y - top) / row - 0.5))};
 }
 
+/// Every picture drawn here is well-formed XML.
+void expect_well_formed(const std::string& svg) { EXPECT_EQ(testing::xml_fault(svg), std::nullopt); }
+
 std::string picture(const std::vector<Note>& notes, uint64_t frames, const PictureOptions& options = {}) {
   StreamPicture picture(options);
   for (const Note& n : notes) {
@@ -111,6 +115,7 @@ std::string picture(const std::vector<Note>& notes, uint64_t frames, const Pictu
   picture.last(frames);
   std::ostringstream svg;
   picture.write(PictureTitle{"song.bin", {}}, svg);
+  expect_well_formed(svg.str());
   return svg.str();
 }
 
@@ -362,6 +367,7 @@ TEST(StreamPicture, NeverLargerThanItsBound) {
     std::ostringstream out;
     picture.write(PictureTitle{std::string(500, '&'), {std::string(300, '"'), "x"}}, out);
     const std::string svg = out.str();
+    expect_well_formed(svg);
     const size_t drawn = count_bars(svg);
     EXPECT_LE(drawn, 20'000U) << width;
     EXPECT_LE(svg.size(), kMaxPictureBytes) << width;
@@ -381,10 +387,43 @@ TEST(StreamPicture, TitleIsEscapedAndCut) {
   std::ostringstream svg;
   picture.write(PictureTitle{"a<b>&c.vgm", {"Song \"1\"", "", std::string(80, 'x'), "\x01\xff"}}, svg);
   const std::string text = svg.str();
+  expect_well_formed(text);
   EXPECT_NE(text.find(">a&lt;b&gt;&amp;c.vgm \u00b7 Song &quot;1&quot; \u00b7 " + std::string(59, 'x') +
                       "\u2026 \u00b7 \\x01\\xFF</text>"),
             std::string::npos)
       << text.substr(0, 2000);
+}
+
+TEST(StreamPicture, WhatXmlForbidsIsShownAsText) {
+  if (!testing::have_xml_checker()) {
+    GTEST_SKIP() << "neither xmllint (Debian: libxml2-utils) nor rsvg-convert is on the PATH: no picture's "
+                    "XML is checked";
+  }
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a\xef\xbf\xbe", "a\\uFFFE"},                                       // U+FFFE
+      {"\xef\xbf\xbf", "\\uFFFF"},                                         // U+FFFF
+      {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},                                 // controls
+      {"\t\n\r", "\\x09\\x0A\\x0D"},                                       // allowed, but not on one line
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                                 // a lone surrogate
+      {"\xef\xbf", "\\xEF\\xBF"},                                          // cut short
+      {"\xef\xbf\xbd \xf4\x8f\xbf\xbf", "\xef\xbf\xbd \xf4\x8f\xbf\xbf"},  // U+FFFD and U+10FFFF are allowed
+  };
+  for (const Case& c : cases) {
+    for (const bool as_name : {true, false}) {
+      StreamPicture picture(PictureOptions{});
+      picture.last(60);
+      std::ostringstream svg;
+      picture.write(as_name ? PictureTitle{c.text, {}} : PictureTitle{"s.vgm", {c.text}}, svg);
+      expect_well_formed(svg.str());
+      EXPECT_NE(svg.str().find(std::string(as_name ? ">" : "s.vgm \u00b7 ") + c.shown + "</text>"),
+                std::string::npos)
+          << c.shown;
+    }
+  }
 }
 
 TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
@@ -413,6 +452,9 @@ TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
     }
     EXPECT_EQ(fault.empty() ? bars(svg.str()) : fault, c.bars_or_fault) << c.bytes;
     EXPECT_EQ(svg.str().empty(), !fault.empty()) << c.bytes;
+    if (fault.empty()) {
+      expect_well_formed(svg.str());
+    }
   }
 }
 
@@ -434,6 +476,7 @@ TEST(StreamPicture, DenseStreamOfMillionsOfEvents) {
   std::ostringstream svg;
   draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg);
   EXPECT_GT(count_bars(svg.str()), 4 * 1300U);
+  expect_well_formed(svg.str());
   EXPECT_LE(svg.str().size(), kMaxPictureBytes);
 }
 

@@ -6,6 +6,7 @@
 #include "dump/log_listing.h"
 #include "support/convert_log.h"
 #include "support/fixtures.h"
+#include "support/png_image.h"
 #include "support/program_runner.h"
 #include "vgm_writer.h"
 
@@ -246,6 +247,7 @@ TEST_F(DumpTest, PictureOfASong) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<uint8_t> svg = read_file(dir / "song.svg");
   const std::string text(svg.begin(), svg.end());
+  EXPECT_EQ(testing::xml_fault(text), std::nullopt);
   EXPECT_EQ(text.rfind("<svg ", 0), 0U);
   EXPECT_NE(text.find(">ch5</text>"), std::string::npos);
   EXPECT_NE(text.find(" font-weight=\"bold\">song.bin</text>\n"), std::string::npos);
@@ -258,6 +260,7 @@ TEST_F(DumpTest, PictureOfASong) {
   EXPECT_EQ(piped.status, 0) << piped.err;
   const std::vector<uint8_t> piped_svg = read_file(dir / "piped.svg");
   const std::string piped_text(piped_svg.begin(), piped_svg.end());
+  EXPECT_EQ(testing::xml_fault(piped_text), std::nullopt);
   EXPECT_NE(piped_text.find(" font-weight=\"bold\">standard input</text>\n"), std::string::npos);
   // The title's line and the time's after it, whose place follows the title's width.
   const auto untitled = [](const std::string& picture) {

@@ -31,6 +31,13 @@ std::string text_of(const std::string& path) {
   return {bytes.begin(), bytes.end()};
 }
 
+/// A picture the program wrote, checked to be well-formed XML.
+std::string svg_of(const std::string& path) {
+  const std::string svg = text_of(path);
+  EXPECT_EQ(testing::xml_fault(svg), std::nullopt) << path;
+  return svg;
+}
+
 #define SKIP_WITHOUT_RENDERER()                                                                        \
   if (!testing::have_rsvg_convert()) {                                                                 \
     GTEST_SKIP()                                                                                       \
@@ -106,7 +113,7 @@ TEST_F(PictureProgram, ALoneNoteLandsAtItsRowInItsChannelsColour) {
   write_file(dir / "two.bin", hex(kTwoNotes));
   const testing::Run run = dump(dir.path(), {"--svg", "two.svg", "two.bin"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string svg = text_of(dir / "two.svg");
+  const std::string svg = svg_of(dir / "two.svg");
   const auto image = render("two.svg");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 1400);
@@ -160,7 +167,7 @@ TEST_F(PictureProgram, EveryStrikeOfANoteStartsAVisibleBar) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto image = render("struck.svg");
     ASSERT_TRUE(image);
-    const int y = static_cast<int>(row_of(text_of(dir / "struck.svg"), "A4"));
+    const int y = static_cast<int>(row_of(svg_of(dir / "struck.svg"), "A4"));
     const double frame = (c.width - 76.0) / c.frames;
     const int full = ink({kGreen[0], kGreen[1], kGreen[2], 255});
     for (int f = c.every; f < c.frames; f += c.every) {
@@ -204,7 +211,7 @@ TEST_F(PictureProgram, TwoChannelsOnOneNoteAreBothSeen) {
   // period of the same note) for the first 60, then channel 1 alone.
   write_file(dir / "unison.bin", hex("0000000000 20 819C 001F 41 859B 011F 43 3F 3B 42 3F 3B 40"));
   ASSERT_EQ(dump(dir.path(), {"--svg", "unison.svg", "unison.bin"}).status, 0);
-  const std::string svg = text_of(dir / "unison.svg");
+  const std::string svg = svg_of(dir / "unison.svg");
   EXPECT_NE(svg.find(">unison: the row split</text>"), std::string::npos) << "the legend says how";
   const auto image = render("unison.svg");
   ASSERT_TRUE(image);
@@ -235,7 +242,7 @@ TEST_F(PictureProgram, AHeldSilentKeyOnIsAThinOutlineOfItsOwn) {
   write_file(dir / "held.bin", hex("0000000000 20 859C 0100 43 8EB6 031F 47 3F 3B 899C 021F 45 3F 3B 44 "
                                    "3F 3F 3F 3B 42 46"));
   ASSERT_EQ(dump(dir.path(), {"--svg", "held.svg", "held.bin"}).status, 0);
-  const std::string svg = text_of(dir / "held.svg");
+  const std::string svg = svg_of(dir / "held.svg");
   const auto image = render("held.svg");
   ASSERT_TRUE(image);
   const int a4 = static_cast<int>(row_of(svg, "A4"));
@@ -279,7 +286,7 @@ TEST_F(PictureProgram, ALouderNoteIsDrawnStronger) {
   // then level 0 (keyed on but silent) for 60.
   write_file(dir / "loud.bin", hex("0000000000 20 82D5 001F 41 3F 3B 0013 3F 3B 0000 3F 3B 40"));
   ASSERT_EQ(dump(dir.path(), {"--svg", "loud.svg", "loud.bin"}).status, 0);
-  const std::string svg = text_of(dir / "loud.svg");
+  const std::string svg = svg_of(dir / "loud.svg");
   const auto image = render("loud.svg");
   ASSERT_TRUE(image);
   const int row = static_cast<int>(row_of(svg, "B3"));
@@ -360,7 +367,7 @@ TEST_F(PictureProgram, LanesOfALogDrawnDirectlyShowWhatTheStreamLeavesOut) {
   for (const char* log : {"lanes.gym", "lanes.vgz"}) {
     const testing::Run run = dump(dir.path(), {"--svg", "lanes.svg", log});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string svg = text_of(dir / "lanes.svg");
+    const std::string svg = svg_of(dir / "lanes.svg");
     const auto image = render("lanes.svg");
     ASSERT_TRUE(image);
     expect_lanes(*image, svg);
@@ -373,13 +380,13 @@ TEST_F(PictureProgram, LanesOfALogDrawnDirectlyShowWhatTheStreamLeavesOut) {
   ASSERT_EQ(dump(dir.path(), {"--svg", "piped.svg", "-"}, std::string(vgz.begin(), vgz.end())).status, 0);
   const auto piped = render("piped.svg");
   ASSERT_TRUE(piped);
-  expect_lanes(*piped, text_of(dir / "piped.svg"));
+  expect_lanes(*piped, svg_of(dir / "piped.svg"));
 }
 
 TEST_F(PictureProgram, TheExampleVgzShowsItsDrum) {
   SKIP_WITHOUT_RENDERER();
   ASSERT_EQ(dump(dir.path(), {"--svg", "tune.svg", CONVRT_SOURCE_DIR "/examples/tune.vgz"}).status, 0);
-  const std::string svg = text_of(dir / "tune.svg");
+  const std::string svg = svg_of(dir / "tune.svg");
   EXPECT_NE(svg.find(">tune.vgz \u00b7 Example Tune"), std::string::npos);
   const auto image = render("tune.svg");
   ASSERT_TRUE(image);
@@ -394,7 +401,7 @@ TEST_F(PictureProgram, TheExampleVgzShowsItsDrum) {
 
 /// What every picture must be: whole, within the bound, and rendered at its size.
 void expect_picture(const std::string& path, int width, int height) {
-  const std::string svg = text_of(path);
+  const std::string svg = svg_of(path);
   EXPECT_EQ(svg.rfind("<svg ", 0), 0U) << path;
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n") << path;
   EXPECT_LE(svg.size(), kBound) << path;
@@ -445,7 +452,7 @@ TEST_F(PictureProgram, EveryOptionGivesAWholePictureWithinTheBound) {
     const testing::Run run = dump(dir.path(), args);
     ASSERT_EQ(run.status, 0) << ::testing::PrintToString(c.options) << run.err;
     expect_picture(dir / "out.svg", c.width, c.height);
-    const std::string svg = text_of(dir / "out.svg");
+    const std::string svg = svg_of(dir / "out.svg");
     EXPECT_NE(svg.find(" fill=\"#555555\">" + std::string(c.time) + "</text>"), std::string::npos)
         << ::testing::PrintToString(c.options);
   }
@@ -516,7 +523,7 @@ TEST_F(PictureProgram, EveryTextFitsTheCanvasAndNoneTouchesAnother) {
       if (width * height <= 4'000'000) {
         expect_picture(dir / "texts.svg", width, height);
       }
-      const std::vector<TextBox> boxes = text_boxes(text_of(dir / "texts.svg"));
+      const std::vector<TextBox> boxes = text_boxes(svg_of(dir / "texts.svg"));
       ASSERT_GT(boxes.size(), 20U);
       for (size_t i = 0; i < boxes.size(); ++i) {
         const TextBox& a = boxes[i];
@@ -530,6 +537,24 @@ TEST_F(PictureProgram, EveryTextFitsTheCanvasAndNoneTouchesAnother) {
       }
     }
   }
+}
+
+TEST_F(PictureProgram, NamesAndTagsXmlForbidsAreShownAsText) {
+  // A name with U+FFFE and a lone surrogate, a GD3 tag with U+FFFF and a control.
+  tools::VgmWriter vgm;
+  vgm.write(0, 0x28, 0xF0);
+  vgm.wait(735 * 10);
+  vgm.tags({"Song\xef\xbf\xbf\x01", "", "Game", "", "", "", "", "", "", "", ""});
+  vgm.end();
+  const std::string name = "odd\xef\xbf\xbe\xed\xa0\x80.vgm";
+  write_file(dir / name, vgm.bytes());
+  const testing::Run run = dump(dir.path(), {"--svg", "odd.svg", name});
+  ASSERT_EQ(run.status, 0) << run.err;
+  expect_picture(dir / "odd.svg", 1400, 640);
+  const std::string svg = svg_of(dir / "odd.svg");
+  EXPECT_NE(svg.find(">odd\\uFFFE\\xED\\xA0\\x80.vgm \u00b7 Song\\uFFFF\\x01 \u00b7 Game</text>"),
+            std::string::npos)
+      << svg.substr(0, 600);
 }
 
 TEST_F(PictureProgram, AnEmptyWindowOrABadOptionIsAUsageError) {
@@ -630,8 +655,8 @@ TEST_F(PictureProgram, LoopsAndTheirWarningsAsForTheRawLog) {
   const testing::Run twice = dump(dir.path(), {"--svg", "twice.svg", "--loops", "2", "song.vgz"});
   EXPECT_EQ(twice.status, 0) << twice.err;
   EXPECT_EQ(twice.err, "");
-  EXPECT_NE(text_of(dir / "once.svg").find("0:00.68, 41 frames"), std::string::npos);
-  EXPECT_NE(text_of(dir / "twice.svg").find("0:02.01, 121 frames"), std::string::npos);
+  EXPECT_NE(svg_of(dir / "once.svg").find("0:00.68, 41 frames"), std::string::npos);
+  EXPECT_NE(svg_of(dir / "twice.svg").find("0:02.01, 121 frames"), std::string::npos);
   const testing::Run summary = dump(dir.path(), {"--summary", "--loops", "2", "song.vgz"});
   EXPECT_NE(summary.out.find("file     song.vgz: a VGM log, gzipped, converted as convrt would"),
             std::string::npos)
@@ -671,11 +696,11 @@ TEST_F(PictureProgram, EveryKindOfLogIsDrawn) {
     const testing::Run run = dump(dir.path(), {"--svg", "tune.svg", log});
     ASSERT_EQ(run.status, 0) << log << run.err;
     expect_picture(dir / "tune.svg", 1400, 640);
-    EXPECT_NE(text_of(dir / "tune.svg").find(">C5</text>"), std::string::npos) << log;
+    EXPECT_NE(svg_of(dir / "tune.svg").find(">C5</text>"), std::string::npos) << log;
   }
-  EXPECT_NE(text_of(dir / "tune.svg").find(">tune.vgz \u00b7 Example Tune"), std::string::npos);
+  EXPECT_NE(svg_of(dir / "tune.svg").find(">tune.vgz \u00b7 Example Tune"), std::string::npos);
   ASSERT_EQ(dump(dir.path(), {"--svg", "gymx.svg", "tune.gymx"}).status, 0);
-  EXPECT_NE(text_of(dir / "gymx.svg")
+  EXPECT_NE(svg_of(dir / "gymx.svg")
                 .find(">tune.gymx \u00b7 &lt;Song&gt; &amp; &quot;Co&quot; \u00b7 A Game</text>"),
             std::string::npos);
 }

@@ -134,4 +134,20 @@ std::optional<PngImage> render_svg(const std::string& svg, std::string& error, d
   return read_png(read_file(png), error);
 }
 
+bool have_xml_checker() { return find_program("xmllint") || have_rsvg_convert(); }
+
+std::optional<std::string> xml_fault(const std::string& text) {
+  const std::optional<std::string> xmllint = find_program("xmllint");
+  const std::optional<std::string> renderer = xmllint ? xmllint : find_program("rsvg-convert");
+  if (!renderer) {
+    return std::nullopt;
+  }
+  const Run run = xmllint ? run_program_at(renderer->c_str(), ".", text, {"--noout", "-"})
+                          : run_program_at(renderer->c_str(), ".", text, {"-z", "0.01", "-o", "/dev/null"});
+  if (run.status == 0) {
+    return std::nullopt;
+  }
+  return run.err.empty() ? "refused, status " + std::to_string(run.status) : run.err;
+}
+
 }  // namespace convrt::testing

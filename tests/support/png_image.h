@@ -34,6 +34,14 @@ bool have_rsvg_convert();
 /// `zoom`; nullopt, with `error`, when there is none or it refuses the file.
 std::optional<PngImage> render_svg(const std::string& svg, std::string& error, double zoom = 1);
 
+/// Whether xmllint or rsvg-convert is on PATH to check XML with.
+bool have_xml_checker();
+
+/// Whether `text` is well-formed XML, as xmllint (or, without it,
+/// rsvg-convert) reads it: nothing when it is, or when there is neither,
+/// else what the parser said.
+std::optional<std::string> xml_fault(const std::string& text);
+
 }  // namespace convrt::testing
 
 #endif  // CONVRT_TESTS_SUPPORT_PNG_IMAGE_H_
