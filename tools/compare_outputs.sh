@@ -54,9 +54,11 @@ fi
 shared=$(cd "$shared" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/compare_outputs.XXXXXX")
-worktrees=()
 cleanup() {
-  for tree in "${worktrees[@]}"; do git -C "$repo" worktree remove --force "$tree" >/dev/null 2>&1; done
+  local tree
+  for tree in "$work"/*-source; do
+    [ -d "$tree" ] && git -C "$repo" worktree remove --force "$tree" >/dev/null 2>&1
+  done
   if [ "$keep" = 1 ]; then
     echo "compare_outputs: work kept in $work" >&2
   else
@@ -89,7 +91,6 @@ programs_of() {
   fi
   local tree="$work/$name-source"
   git -C "$repo" worktree add --detach "$tree" "$commit" >/dev/null 2>&1 || return 1
-  worktrees+=("$tree")
   echo "compare_outputs: building $what ($commit) in $tree" >&2
   if ! { cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DCONVRT_TESTS=OFF &&
     cmake --build "$tree/build" -j "${JOBS:-4}" --target "${programs[@]}"; } >"$work/$name-build.log" 2>&1; then
