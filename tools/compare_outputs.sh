@@ -92,12 +92,13 @@ programs_of() {
   local tree="$work/$name-source"
   git -C "$repo" worktree add --detach "$tree" "$commit" >/dev/null 2>&1 || return 1
   echo "compare_outputs: building $what ($commit) in $tree" >&2
-  if ! { cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DCONVRT_TESTS=OFF &&
-    cmake --build "$tree/build" -j "${JOBS:-4}" --target "${programs[@]}"; } >"$work/$name-build.log" 2>&1; then
+  # The build lies outside the worktree, so that -k keeps it.
+  if ! { cmake -S "$tree" -B "$work/$name-build" -DCMAKE_BUILD_TYPE=Release -DCONVRT_TESTS=OFF &&
+    cmake --build "$work/$name-build" -j "${JOBS:-4}" --target "${programs[@]}"; } >"$work/$name-build.log" 2>&1; then
     echo "compare_outputs: building $what failed; see $work/$name-build.log (use -k)" >&2
     return 1
   fi
-  echo "$tree/build"
+  echo "$work/$name-build"
 }
 
 old=$(programs_of "$1" old) || exit 2
