@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/error.h"
 #include "files/safe_text.h"
 
 namespace convrt::batch {
@@ -83,7 +84,7 @@ bool has_log_extension(const std::string& name) {
   return extension == "gym" || extension == "gymx" || extension == "vgm" || extension == "vgz";
 }
 
-std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::string& error) {
+std::vector<Job> plan_jobs(const BatchArguments& line) {
   std::vector<Job> jobs;
   for (const std::string& file : line.files) {
     std::error_code fault;
@@ -105,9 +106,8 @@ std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::strin
     const fs::path key = fs::absolute(job.output, fault).lexically_normal();
     const auto [at, added] = writers.emplace(key, &job);
     if (!added) {
-      error = files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +
-              " would both write " + files::safe_text(job.output);
-      return std::nullopt;
+      throw base::UsageError(files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +
+                             " would both write " + files::safe_text(job.output));
     }
   }
   return jobs;

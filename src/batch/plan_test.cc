@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
+
 namespace convrt::batch {
 namespace {
 
@@ -32,17 +34,14 @@ TEST(HasLogExtension, TheFourExtensionsInAnyCase) {
 TEST(PlanJobs, OutputsBesideUnderAFolderOrNamed) {
   BatchArguments line;
   line.files = {"x/a.gym", "b.vgz", "c"};
-  std::string error;
-  auto jobs = plan_jobs(line, error);
-  ASSERT_TRUE(jobs) << error;
-  ASSERT_EQ(jobs->size(), 3U);
-  EXPECT_EQ((*jobs)[0].output, "x/a.bin");
-  EXPECT_EQ((*jobs)[2].output, "c.bin");
+  std::vector<Job> jobs = plan_jobs(line);
+  ASSERT_EQ(jobs.size(), 3U);
+  EXPECT_EQ(jobs[0].output, "x/a.bin");
+  EXPECT_EQ(jobs[2].output, "c.bin");
   line.folder = "out/";
-  jobs = plan_jobs(line, error);
-  ASSERT_TRUE(jobs) << error;
-  EXPECT_EQ((*jobs)[0].output, "out/a.bin");
-  EXPECT_EQ((*jobs)[1].output, "out/b.bin");
+  jobs = plan_jobs(line);
+  EXPECT_EQ(jobs[0].output, "out/a.bin");
+  EXPECT_EQ(jobs[1].output, "out/b.bin");
 }
 
 TEST(PlanJobs, TwoInputsForOneOutputAreRefused) {
@@ -51,17 +50,18 @@ TEST(PlanJobs, TwoInputsForOneOutputAreRefused) {
   for (const auto& files : clashes) {
     BatchArguments line;
     line.files = files;
-    std::string error;
-    EXPECT_FALSE(plan_jobs(line, error)) << files[1];
-    EXPECT_NE(error.find(" would both write "), std::string::npos) << error;
+    EXPECT_THROW(plan_jobs(line), base::UsageError) << files[1];
   }
   BatchArguments line;
   line.files = {"one/a.gym", "two/a.gym"};
-  std::string error;
-  EXPECT_TRUE(plan_jobs(line, error));
+  EXPECT_EQ(plan_jobs(line).size(), 2U);
   line.folder = "out";
-  EXPECT_FALSE(plan_jobs(line, error));
-  EXPECT_EQ(error, "one/a.gym and two/a.gym would both write out/a.bin");
+  try {
+    plan_jobs(line);
+    ADD_FAILURE() << "two inputs for out/a.bin taken";
+  } catch (const base::UsageError& error) {
+    EXPECT_STREQ(error.what(), "one/a.gym and two/a.gym would both write out/a.bin");
+  }
 }
 
 }  // namespace
