@@ -113,6 +113,8 @@ cp "$shared"/corpus/*.gym "$inputs/corpus/"
 cp "$shared"/vgm/*.vgm "$inputs/vgm/"
 cp "$repo"/examples/tune.gym "$repo"/examples/tune.vgz "$inputs/example/"
 chmod -R u+w "$inputs"
+# The example tune behind a 428-byte GYMX header (commands not packed).
+{ printf 'GYMX'; head -c 424 /dev/zero; cat "$repo/examples/tune.gym"; } >"$inputs/example/tune_gymx.gym"
 
 # Writes the 32-bit little-endian value $3 at offset $2 of file $1.
 put32() {
@@ -201,7 +203,7 @@ snapshot() {
   local log name
   # The corpus and the example tune through the converter, the batch
   # converter, the listings, summaries, checks and pictures.
-  for log in in/corpus/*.gym in/example/tune.gym in/example/tune.vgz; do
+  for log in in/corpus/*.gym in/example/tune.gym in/example/tune_gymx.gym in/example/tune.vgz; do
     name=$(base "$log")-${log##*.}
     convrt_case "convrt-$name" "$log" "out/convrt-$name.bin"
     run "batch-$name" - bin/convrt-batch -v -o "out/batch-$name.bin" "$log"
