@@ -198,7 +198,6 @@ snapshot() {
   local program
   for program in "${programs[@]}"; do ln -s "$build/$program" "bin/$program"; done
   export LC_ALL=C TMPDIR="$work/$side/out"
-  unset CONVRT_TEST_HOOKS 2>/dev/null
 
   local log name
   # The corpus and the example tune through the converter, the batch
