@@ -94,6 +94,7 @@ void DacStreams::begin(int id, uint64_t now) {
 }
 
 void DacStreams::anchor(Stream& s, uint64_t now, int periods) {
+  assert(periods == 0 || periods == 1);
   s.whole = s.rate == 0 ? 0 : kSampleRate / s.rate;
   s.part = s.rate == 0 ? 0 : kSampleRate % s.rate;
   s.anchor = now;
