@@ -44,24 +44,30 @@ TEST(PlanJobs, OutputsBesideUnderAFolderOrNamed) {
   EXPECT_EQ(jobs[1].output, "out/b.bin");
 }
 
+/// The words of the usage error that planning `line` throws, or "taken".
+std::string refusal(const BatchArguments& line) {
+  try {
+    plan_jobs(line);
+    return "taken";
+  } catch (const base::UsageError& error) {
+    return error.what();
+  }
+}
+
 TEST(PlanJobs, TwoInputsForOneOutputAreRefused) {
   const std::vector<std::vector<std::string>> clashes = {
       {"a.gym", "a.vgm"}, {"a.gym", "./a.vgz"}, {"x/../a.gym", "a.gymx"}, {"a.gym", "a.gym"}};
   for (const auto& files : clashes) {
     BatchArguments line;
     line.files = files;
-    EXPECT_THROW(plan_jobs(line), base::UsageError) << files[1];
+    const std::string words = refusal(line);
+    EXPECT_NE(words.find(" would both write "), std::string::npos) << files[1] << ": " << words;
   }
   BatchArguments line;
   line.files = {"one/a.gym", "two/a.gym"};
   EXPECT_EQ(plan_jobs(line).size(), 2U);
   line.folder = "out";
-  try {
-    plan_jobs(line);
-    ADD_FAILURE() << "two inputs for out/a.bin taken";
-  } catch (const base::UsageError& error) {
-    EXPECT_STREQ(error.what(), "one/a.gym and two/a.gym would both write out/a.bin");
-  }
+  EXPECT_EQ(refusal(line), "one/a.gym and two/a.gym would both write out/a.bin");
 }
 
 }  // namespace
