@@ -11,6 +11,7 @@
 #include "format/ym2612.h"
 #include "logs/opened_log.h"
 #include "logs/vgm/vgm_reader.h"
+#include "logs/vgm/vgm_warnings.h"
 
 namespace convrt::dump {
 
@@ -42,9 +43,6 @@ std::string slot_field(int group, int slot, int value) {
 
 std::string describe_write(int port, int reg, int value, const convert::RegisterBank& bank) {
   const int k = reg & 3;
-  const int channel = format::channel_of(port, k);
-  const std::string ch = "ch" + std::to_string(channel);
-  const std::string unconverted = channel == 6 ? " (ch6 is not converted)" : "";
   if (reg == format::kKeyRegister) {
     if (port == 1) {
       return "key register through port 1: repeats port 0's last key write";
@@ -82,6 +80,9 @@ std::string describe_write(int port, int reg, int value, const convert::Register
   if (k == 3) {
     return "register " + base::hex(reg) + " (no channel)";
   }
+  const int channel = format::channel_of(port, k);
+  const std::string ch = "ch" + std::to_string(channel);
+  const std::string unconverted = channel == 6 ? " (ch6 is not converted)" : "";
   if (reg < 0xA0) {
     const int slot = reg & 0x0C;
     return ch + " slot +" + std::to_string(slot) + " " + slot_field(reg & 0xF0, slot, value) + unconverted;
@@ -163,7 +164,7 @@ std::string sample_time(uint64_t samples) {
 }
 
 /// The GYM commands of a VGM, listed as they come.
-class VgmLines : public logs::vgm::GymCommandSink {
+class VgmLines : public format::GymCommandSink {
  public:
   explicit VgmLines(std::ostream& out) : lines(out) {}
   void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) override {
@@ -183,7 +184,7 @@ std::vector<std::string> list_vgm(logs::vgm::VgmReader& reader, bool inflated, s
   }
   out << "\n";
   VgmLines lines(out);
-  std::vector<std::string> warnings = reader.convert(lines);
+  std::vector<std::string> warnings = logs::vgm::warning_texts(reader.convert(lines));
   lines.lines.end();
   const std::optional<logs::vgm::Gd3Tags>& tags = reader.tags();
   if (!tags) {

@@ -96,12 +96,7 @@ class PictureProgram : public ::testing::Test {
  protected:
   testing::TempFolder dir;
 
-  std::optional<testing::PngImage> render(const std::string& svg) {
-    std::string error;
-    auto image = testing::render_svg(dir / svg, error);
-    EXPECT_TRUE(image) << error;
-    return image;
-  }
+  testing::PngImage render(const std::string& svg) { return testing::render_svg(dir / svg); }
 };
 
 // 120 frames: channel 2 plays A4 (period 412) for the first 60 at the
@@ -115,22 +110,21 @@ TEST_F(PictureProgram, ALoneNoteLandsAtItsRowInItsChannelsColour) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string svg = svg_of(dir / "two.svg");
   const auto image = render("two.svg");
-  ASSERT_TRUE(image);
-  EXPECT_EQ(image->width, 1400);
-  EXPECT_EQ(image->height, 640);
+  EXPECT_EQ(image.width, 1400);
+  EXPECT_EQ(image.height, 640);
   const int a4 = static_cast<int>(row_of(svg, "A4"));
   const int c4 = static_cast<int>(row_of(svg, "C4"));
   EXPECT_GT(c4 - a4, 100) << "nine semitones apart";
-  EXPECT_TRUE(near(image->at(x_of(30, 120), a4), kGreen))
-      << ::testing::PrintToString(image->at(x_of(30, 120), a4));
-  EXPECT_TRUE(near(image->at(x_of(90, 120), c4), kOrange))
-      << ::testing::PrintToString(image->at(x_of(90, 120), c4));
+  EXPECT_TRUE(near(image.at(x_of(30, 120), a4), kGreen))
+      << ::testing::PrintToString(image.at(x_of(30, 120), a4));
+  EXPECT_TRUE(near(image.at(x_of(90, 120), c4), kOrange))
+      << ::testing::PrintToString(image.at(x_of(90, 120), c4));
   // Nothing at the rows next to them, nor where the other note is.
   for (const char* other : {"G#4", "A#4"}) {
-    EXPECT_LT(ink(image->at(x_of(30, 120), static_cast<int>(row_of(svg, other)))), 30) << other;
+    EXPECT_LT(ink(image.at(x_of(30, 120), static_cast<int>(row_of(svg, other)))), 30) << other;
   }
-  EXPECT_LT(ink(image->at(x_of(90, 120), a4)), 30);
-  EXPECT_LT(ink(image->at(x_of(30, 120), c4)), 30);
+  EXPECT_LT(ink(image.at(x_of(90, 120), a4)), 30);
+  EXPECT_LT(ink(image.at(x_of(30, 120), c4)), 30);
 }
 
 /// A stream of `frames` frames: channel 2 at A4 (period 412), loudest,
@@ -166,7 +160,6 @@ TEST_F(PictureProgram, EveryStrikeOfANoteStartsAVisibleBar) {
         dump(dir.path(), {"--width", std::to_string(c.width), "--svg", "struck.svg", "struck.bin"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto image = render("struck.svg");
-    ASSERT_TRUE(image);
     const int y = static_cast<int>(row_of(svg_of(dir / "struck.svg"), "A4"));
     const double frame = (c.width - 76.0) / c.frames;
     const int full = ink({kGreen[0], kGreen[1], kGreen[2], 255});
@@ -179,11 +172,11 @@ TEST_F(PictureProgram, EveryStrikeOfANoteStartsAVisibleBar) {
       int gap = full;
       for (int px = static_cast<int>(x) - (roomy ? 1 : 2); px <= static_cast<int>(x) - (roomy ? 1 : 0);
            ++px) {
-        gap = std::min(gap, ink(image->at(px, y)));
+        gap = std::min(gap, ink(image.at(px, y)));
       }
       int most = 0;
       for (int px = static_cast<int>(x - frame * c.every); px < static_cast<int>(x); ++px) {
-        most = std::max(most, ink(image->at(px, y)));
+        most = std::max(most, ink(image.at(px, y)));
       }
       EXPECT_GT(most, full * (roomy ? 9 : 5) / 10) << "no bar before the strike of frame " << f;
       EXPECT_LT(gap, roomy ? full * 3 / 10 : most * 6 / 10)
@@ -214,12 +207,11 @@ TEST_F(PictureProgram, TwoChannelsOnOneNoteAreBothSeen) {
   const std::string svg = svg_of(dir / "unison.svg");
   EXPECT_NE(svg.find(">unison: the row split</text>"), std::string::npos) << "the legend says how";
   const auto image = render("unison.svg");
-  ASSERT_TRUE(image);
   const int row = static_cast<int>(row_of(svg, "A4"));
   const auto rows_of = [&](int x, const std::array<int, 3>& colour) {
     std::vector<int> ys;
     for (int y = row - 20; y <= row + 20; ++y) {
-      if (tinted(image->at(x, y), colour)) {
+      if (tinted(image.at(x, y), colour)) {
         ys.push_back(y);
       }
     }
@@ -244,14 +236,13 @@ TEST_F(PictureProgram, AHeldSilentKeyOnIsAThinOutlineOfItsOwn) {
   ASSERT_EQ(dump(dir.path(), {"--svg", "held.svg", "held.bin"}).status, 0);
   const std::string svg = svg_of(dir / "held.svg");
   const auto image = render("held.svg");
-  ASSERT_TRUE(image);
   const int a4 = static_cast<int>(row_of(svg, "A4"));
   const int c4 = static_cast<int>(row_of(svg, "C4"));
   const auto extent = [&](int x, int row, const std::array<int, 3>& colour) {
     int top = INT32_MAX;
     int bottom = INT32_MIN;
     for (int y = row - 25; y <= row + 25; ++y) {
-      if (tinted(image->at(x, y), colour)) {
+      if (tinted(image.at(x, y), colour)) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
       }
@@ -266,15 +257,15 @@ TEST_F(PictureProgram, AHeldSilentKeyOnIsAThinOutlineOfItsOwn) {
     const auto [top, bottom] = extent(x, a4, kGreen);
     ASSERT_LE(top, bottom) << "the outline is seen";
     EXPECT_LE(bottom - top, (loud_bottom - loud_top) / 2) << "thin: no taller than half the loudest bar";
-    EXPECT_LT(ink(image->at(x, (top + bottom) / 2)), 30) << "and hollow";
-    EXPECT_LT(ink(image->at(x, a4 - 10)), 30);
-    EXPECT_LT(ink(image->at(x, a4 + 10)), 30);
+    EXPECT_LT(ink(image.at(x, (top + bottom) / 2)), 30) << "and hollow";
+    EXPECT_LT(ink(image.at(x, a4 - 10)), 30);
+    EXPECT_LT(ink(image.at(x, a4 + 10)), 30);
   }
   // Over channel 3's bar, a line greener than its blue.
   const int x = x_of(90, 240);
   bool seen = false;
   for (int y = a4 - 4; y <= a4 + 4; ++y) {
-    const auto pixel = image->at(x, y);
+    const auto pixel = image.at(x, y);
     seen = seen || (ink(pixel) > 200 && pixel[1] - pixel[2] > 0x63 - 0xd8 + 50);
   }
   EXPECT_TRUE(seen) << "the outline over the bar of channel 3";
@@ -288,24 +279,23 @@ TEST_F(PictureProgram, ALouderNoteIsDrawnStronger) {
   ASSERT_EQ(dump(dir.path(), {"--svg", "loud.svg", "loud.bin"}).status, 0);
   const std::string svg = svg_of(dir / "loud.svg");
   const auto image = render("loud.svg");
-  ASSERT_TRUE(image);
   const int row = static_cast<int>(row_of(svg, "B3"));
   const auto thickness = [&](int x) {
     int rows = 0;
     for (int y = row - 20; y <= row + 20; ++y) {
-      rows += ink(image->at(x, y)) > 60 ? 1 : 0;
+      rows += ink(image.at(x, y)) > 60 ? 1 : 0;
     }
     return rows;
   };
   const int loud = x_of(30, 180);
   const int quiet = x_of(90, 180);
   const int silent = x_of(150, 180);
-  EXPECT_TRUE(near(image->at(loud, row), kRed));
-  EXPECT_GT(ink(image->at(loud, row)), ink(image->at(quiet, row)) + 120) << "visibly stronger";
+  EXPECT_TRUE(near(image.at(loud, row), kRed));
+  EXPECT_GT(ink(image.at(loud, row)), ink(image.at(quiet, row)) + 120) << "visibly stronger";
   EXPECT_GT(thickness(loud), thickness(quiet) + 2) << "and thicker";
   EXPECT_GT(thickness(quiet), 0);
   // A key-on at level 0 is an outline: its middle is empty, its edges are not.
-  EXPECT_LT(ink(image->at(silent, row)), 30);
+  EXPECT_LT(ink(image.at(silent, row)), 30);
   EXPECT_GT(thickness(silent), 1);
 }
 
@@ -369,18 +359,16 @@ TEST_F(PictureProgram, LanesOfALogDrawnDirectlyShowWhatTheStreamLeavesOut) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string svg = svg_of(dir / "lanes.svg");
     const auto image = render("lanes.svg");
-    ASSERT_TRUE(image);
-    expect_lanes(*image, svg);
+    expect_lanes(image, svg);
     // Channel 1's note, from the stream the log converts to, sounds throughout.
     const int row = static_cast<int>(row_of(svg, "B3"));
-    EXPECT_TRUE(near(image->at(x_of(200, 420), row), kRed)) << log;
+    EXPECT_TRUE(near(image.at(x_of(200, 420), row), kRed)) << log;
   }
   // From a pipe too.
   const std::vector<uint8_t> vgz = read_file(dir / "lanes.vgz");
   ASSERT_EQ(dump(dir.path(), {"--svg", "piped.svg", "-"}, std::string(vgz.begin(), vgz.end())).status, 0);
   const auto piped = render("piped.svg");
-  ASSERT_TRUE(piped);
-  expect_lanes(*piped, svg_of(dir / "piped.svg"));
+  expect_lanes(piped, svg_of(dir / "piped.svg"));
 }
 
 TEST_F(PictureProgram, TheExampleVgzShowsItsDrum) {
@@ -389,11 +377,10 @@ TEST_F(PictureProgram, TheExampleVgzShowsItsDrum) {
   const std::string svg = svg_of(dir / "tune.svg");
   EXPECT_NE(svg.find(">tune.vgz \u00b7 Example Tune"), std::string::npos);
   const auto image = render("tune.svg");
-  ASSERT_TRUE(image);
   const int y = static_cast<int>(row_of(svg, "ch6 DAC"));
   int grey = 0;
   for (int x = 60; x < 1384; ++x) {
-    grey += near(image->at(x, y), kLaneGrey) ? 1 : 0;
+    grey += near(image.at(x, y), kLaneGrey) ? 1 : 0;
   }
   EXPECT_GT(grey, 100) << "a drum every half second";
   EXPECT_LT(grey, 1000);
@@ -409,11 +396,9 @@ void expect_picture(const std::string& path, int width, int height) {
     // The largest are rendered at a tenth of their size, which is enough to
     // show they are whole.
     const double zoom = width * height > 4'000'000 ? 0.1 : 1;
-    std::string error;
-    const auto image = testing::render_svg(path, error, zoom);
-    ASSERT_TRUE(image) << error;
-    EXPECT_EQ(image->width, static_cast<int>(width * zoom)) << path;
-    EXPECT_EQ(image->height, static_cast<int>(height * zoom)) << path;
+    const testing::PngImage image = testing::render_svg(path, zoom);
+    EXPECT_EQ(image.width, static_cast<int>(width * zoom)) << path;
+    EXPECT_EQ(image.height, static_cast<int>(height * zoom)) << path;
   }
 }
 
@@ -474,16 +459,16 @@ std::vector<TextBox> text_boxes(const std::string& svg) {
   static const std::regex entity("&[a-z]+;");
   const auto attribute = [](const std::string& attributes,
                             const std::string& name) -> std::optional<std::string> {
-    const std::regex pattern(" ?" + name + "=\"([^\"]*)\"");
+    const std::regex pattern("(^| )" + name + "=\"([^\"]*)\"");
     std::smatch m;
     if (std::regex_search(attributes, m, pattern)) {
-      return m[1].str();
+      return m[2].str();
     }
     return std::nullopt;
   };
   std::vector<TextBox> boxes;
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
-    const std::string attributes = " " + (*it)[1].str();
+    const std::string attributes = (*it)[1].str();
     const std::string content = std::regex_replace((*it)[2].str(), entity, "&");
     const double characters = static_cast<double>(std::count_if(
         content.begin(), content.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));

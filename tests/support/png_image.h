@@ -19,8 +19,9 @@ struct PngImage {
 };
 
 /// Reads a PNG of 8-bit RGB or RGBA, not interlaced (what rsvg-convert
-/// writes); nullopt, with `error`, for anything else.
-std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string& error);
+/// writes); anything else is thrown as `std::runtime_error`, which fails the
+/// test with its words.
+PngImage read_png(const std::vector<uint8_t>& bytes);
 
 /// The first executable file named `name` in the folders of PATH, as the
 /// shell would find it; looked up in the file system alone, so that no
@@ -31,8 +32,8 @@ std::optional<std::string> find_program(const std::string& name);
 bool have_rsvg_convert();
 
 /// Renders the SVG file `svg` with the rsvg-convert on PATH, scaled by
-/// `zoom`; nullopt, with `error`, when there is none or it refuses the file.
-std::optional<PngImage> render_svg(const std::string& svg, std::string& error, double zoom = 1);
+/// `zoom`; none there, or a refusal, is thrown as for `read_png`.
+PngImage render_svg(const std::string& svg, double zoom = 1);
 
 /// Whether xmllint or rsvg-convert is on PATH to check XML with.
 bool have_xml_checker();
