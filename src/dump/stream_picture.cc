@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -62,7 +63,7 @@ constexpr size_t kMostBars = 20'000;
 constexpr size_t kMostLegendPieces = 64;                       ///< Far more than the words of the legend.
 constexpr size_t kMostLines = 10                               // the frame, the plot, the time
                               + 6 * kMostLegendPieces          // legends
-                              + kMostTicks + 1                 // ticks
+                              + 2 * (kMostTicks + 1)           // ticks and their labels
                               + 2 * kMostRows                  // note rows and their labels
                               + 2 * kLanes                     // lanes and their names
                               + 2 * (kChannels + kLanes) + 2;  // a group a row
@@ -475,6 +476,7 @@ StreamPicture::Layout StreamPicture::lay_out(const PictureTitle& title) {
   }
   legend.add(kUnison, l.text.size, "unison: the row split");
   l.legend = legend.pieces();
+  assert(l.legend.size() <= kMostLegendPieces);
 
   // From the bottom up: the time axis's labels, the lanes, the plot.
   l.axis_baseline = l.height - 1.5 * l.text.size;

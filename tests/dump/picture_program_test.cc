@@ -443,6 +443,15 @@ TEST_F(PictureProgram, EveryOptionGivesAWholePictureWithinTheBound) {
   }
 }
 
+/// A GYMX header of 428 bytes with a song's title and game (32 bytes each at
+/// most), the commands unpacked.
+std::string gymx_header(const std::string& title, const std::string& game) {
+  std::string header(428, '\0');
+  header.replace(0, 4 + title.size(), "GYMX" + title);
+  header.replace(36, game.size(), game);
+  return header;
+}
+
 /// A text of a picture and the room it takes, measured with a fixed advance
 /// per character: 0.6 of its font size, 0.7 in bold; from 0.8 of the size
 /// above its baseline to 0.2 below.
@@ -488,9 +497,8 @@ TEST_F(PictureProgram, EveryTextFitsTheCanvasAndNoneTouchesAnother) {
   // A log (with lanes), its title long; a stream over the widest range of
   // notes, in tenths of seconds; and ten minutes of a busy song.
   const std::vector<uint8_t> tune = read_file(CONVRT_SOURCE_DIR "/examples/tune.gym");
-  std::string header(428, '\0');
-  header.replace(0, 36, "GYMXA Very Long Song Title With Many");
-  header.replace(36, 31, "Words & Another Game's \"Name\" 2");
+  const std::string header =
+      gymx_header("A Very Long Song Title With Many", "Words & Another Game's \"Name\" 2");
   write_file(dir / "a_log_with_a_long_name.gymx", testing::concat({{header.begin(), header.end()}, tune}));
   write_file(dir / "widest.bin", hex("0000000000 20 8001 001F 41 8FFF 031F 47 3F 3F 3F 20 40 46"));
   write_file(dir / "song.bin", song_stream(36'000));
@@ -658,9 +666,7 @@ TEST_F(PictureProgram, LoopsAndTheirWarningsAsForTheRawLog) {
 
 TEST_F(PictureProgram, EveryKindOfLogIsDrawn) {
   const std::vector<uint8_t> tune = read_file(CONVRT_SOURCE_DIR "/examples/tune.gym");
-  std::string header(428, '\0');
-  header.replace(0, 17, "GYMX<Song> & \"Co\"");
-  header.replace(36, 6, "A Game");
+  std::string header = gymx_header("<Song> & \"Co\"", "A Game");
   write_file(dir / "tune.gymx", testing::concat({{header.begin(), header.end()}, tune}));
   // Packed: the commands behind the header in zlib form, their size in it.
   uLongf size = compressBound(tune.size());
