@@ -54,9 +54,9 @@ struct EmptyWindow : base::Error {
 /// The notes of a stream and the lanes of its log, gathered as they are read
 /// once, in fixed memory: for each channel and lane a row of time columns,
 /// each holding the note that sounds longest in it, and whether it is keyed
-/// on there. When a note ends beyond
-/// the last column, neighbouring columns merge in pairs and each then covers
-/// twice as many frames. Only what falls in the window is kept.
+/// on there. When a note ends beyond the last column, neighbouring columns
+/// merge in pairs and each then covers twice as many frames. Only what falls
+/// in the window is kept.
 class StreamPicture {
  public:
   explicit StreamPicture(const PictureOptions& options);
@@ -75,8 +75,8 @@ class StreamPicture {
   /// others. Within one pixel column each channel shows its longest note; a
   /// note keyed on again while it sounds starts a bar of its own, a pixel
   /// after the last; channels on one note share its row. When the bars would
-  /// not fit the bound, cells of several pixels do. Throws EmptyWindow, having written nothing, when the
-  /// window holds no frame.
+  /// not fit the bound, cells of several pixels do. Throws EmptyWindow,
+  /// having written nothing, when the window holds no frame.
   void write(const PictureTitle& title, std::ostream& svg);
 
   /// How many frames a column covers now.

@@ -435,6 +435,11 @@ TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
       {"0000000000 20 82D5 001C 1420 1908 41 22 40 3F", "60.00+113.49 #e6194b 0.84"},
       {"0000000000 20 82D5 001C 41 3F3F 20 0003", "60.00+1303.31 #e6194b 0.84; 1363.31+20.69 #e6194b 0.20"},
       {"0000000000 20 82D5 0000 41 22", "60.00+1324.00 #e6194b outline"},
+      // Keyed on again at frame 34 of 66 (x 742.06): the bar before ends at
+      // 741, leaving the pixel from 741 to 742 clear.
+      {"0000000000 20 82D5 001F 41 3F 22 41 3F", "60.00+681.00 #e6194b 1.00; 742.06+641.94 #e6194b 1.00"},
+      // A change of level is no strike: the bars touch.
+      {"0000000000 20 82D5 001F 41 3F 22 001C 3F", "60.00+682.06 #e6194b 1.00; 742.06+641.94 #e6194b 0.84"},
       {"0000000000", ""},
       {"", "the stream ends inside its five-byte preamble at offset 0"},
       {"0000000000 20 82D5 41 3F 1E", "code byte 30 never occurs at offset 10"},
