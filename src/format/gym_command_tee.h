@@ -1,12 +1,12 @@
 #ifndef CONVRT_FORMAT_GYM_COMMAND_TEE_H_
 #define CONVRT_FORMAT_GYM_COMMAND_TEE_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/byte_source.h"
 #include "format/gym_command.h"
+#include "format/gym_command_splitter.h"
 
 namespace convrt::format {
 
@@ -33,10 +33,7 @@ class GymCommandTee : public base::ByteSink {
 
   base::ByteSink& next_;
   GymCommandVisitor& visitor_;
-  bool started_ = false;
-  size_t header_left_ = 0;
-  std::array<uint8_t, 3> command_{};
-  size_t have_ = 0;  ///< Bytes of `command_` taken so far.
+  GymCommandSplitter splitter_;
 };
 
 }  // namespace convrt::format
