@@ -34,7 +34,7 @@ std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& ar
       flag = true;
       continue;
     }
-    if (arg == "-o" || arg == "-d" || arg == "-j" || arg == "--loops") {
+    if (arg == "-o" || arg == "-d" || arg == "-j" || arg == "--loops" || arg == "--channels") {
       if (i + 1 == args.size()) {
         return fail(arg + " needs a value");
       }
@@ -50,6 +50,13 @@ std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& ar
           return fail("-j takes a number of files from 1 to " + std::to_string(kMostJobs));
         }
         line.jobs = *jobs;
+      } else if (arg == "--channels") {
+        std::string why;
+        const std::optional<format::ChannelChoice> channels = format::ChannelChoice::parse(value, why);
+        if (!channels) {
+          return fail(std::string("--channels takes ") + format::kChannelListRule + ": " + why);
+        }
+        line.channels = *channels;
       } else {
         const std::optional<int> loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
         if (!loops) {

@@ -13,6 +13,9 @@
 
 namespace convrt::format {
 
+/// What a list of channels must be, for the programs' refusals.
+inline constexpr const char* kChannelListRule = "five different channels from 1 to 6, as 1,2,3,4,6";
+
 /// The log's FM channels that fill the stream's channels 1 to 5, in order:
 /// five different channels from 1 to 6. The converter converts the log's
 /// channels 1 to 5 in place, so a choice is carried out on the log's writes

@@ -1,5 +1,6 @@
 #include "format/dac_frames.h"
 
+#include "base/text_format.h"
 #include "format/ym2612.h"
 
 namespace convrt::format {
@@ -28,6 +29,32 @@ void DacFrames::command(const GymCommand& command) {
   }
   last_frame_ = in_frame_;
   in_frame_ = on_;
+}
+
+std::string sampled_channel6_warning(const DacFrames& dac, int place) {
+  std::string text = "channel 6 played DAC samples, not FM, in ";
+  text += dac.frames() == 1 ? "frame " : "frames ";
+  for (size_t i = 0; i < dac.first_stretches().size(); ++i) {
+    const DacFrames::Stretch& stretch = dac.first_stretches()[i];
+    if (i > 0) {
+      text += ", ";
+    }
+    text += std::to_string(stretch.first);
+    if (stretch.last > stretch.first) {
+      text += '-';
+      text += std::to_string(stretch.last);
+    }
+  }
+  if (dac.stretches() > dac.first_stretches().size()) {
+    text += " and ";
+    text += base::counted(dac.stretches() - dac.first_stretches().size(), "more stretch", "more stretches");
+  }
+  text += " (";
+  text += base::counted(dac.frames(), "frame", "frames");
+  text += "); the stream's channel ";
+  text += std::to_string(place);
+  text += " holds its FM registers there, which were not heard";
+  return text;
 }
 
 }  // namespace convrt::format

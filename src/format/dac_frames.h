@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "format/gym_command_tee.h"
@@ -43,6 +44,11 @@ class DacFrames : public GymCommandVisitor {
   uint64_t stretches_ = 0;
   std::vector<Stretch> kept_;
 };
+
+/// The warning for a log whose channel 6, chosen for the stream's channel
+/// `place`, played samples: "channel 6 played DAC samples, not FM, in frames
+/// 2-340, 400-512 (768 frames); ...", the first stretches named.
+std::string sampled_channel6_warning(const DacFrames& dac, int place);
 
 }  // namespace convrt::format
 
