@@ -16,7 +16,6 @@
 #include "files/output_lock.h"
 #include "files/result_file.h"
 #include "files/safe_text.h"
-#include "format/channel_filter.h"
 #include "format/dac_frames.h"
 #include "format/event_stream_reader.h"
 #include "logs/raw_log.h"
@@ -92,21 +91,6 @@ logs::ReadOptions read_options(const Job& job, const Settings& settings) {
   return options;
 }
 
-/// Shows each command to two visitors.
-class Observers : public format::GymCommandVisitor {
- public:
-  Observers(format::GymCommandVisitor& first, format::GymCommandVisitor& second)
-      : first_(first), second_(second) {}
-  void command(const format::GymCommand& command) override {
-    first_.command(command);
-    second_.command(command);
-  }
-
- private:
-  format::GymCommandVisitor& first_;
-  format::GymCommandVisitor& second_;
-};
-
 struct Converted {
   std::vector<std::string> warnings;
   LeftOut left_out;
@@ -131,19 +115,15 @@ Converted convert(const Job& job, const Settings& settings) {
   std::optional<files::OutputLock> lock(std::in_place, locked);
   files::ResultFile result(job.output, input.identity());
   WatchedOutput output(result, settings.verbose);
-  convert::ConversionSink conversion(output);
-  // The writes are moved before the conversion, which converts channels 1 to 5.
-  std::optional<format::ChannelFilter> moved;
-  base::ByteSink& commands = settings.channels.in_place() ? static_cast<base::ByteSink&>(conversion)
-                                                          : moved.emplace(conversion, settings.channels);
+  convert::ConversionSink conversion(output, settings.channels);
   const int place6 = settings.channels.place_of(format::kChannels);
   Converted done;
   if (settings.verbose || place6 != 0) {
     // Both see the log's own commands, before any is moved.
     Census census(settings.channels.left_out());
     format::DacFrames dac;
-    Observers both(census, dac);
-    format::GymCommandTee tee(commands, both);
+    format::VisitorPair both(census, dac);
+    format::GymCommandTee tee(conversion, both);
     done.warnings = logs::write_raw_log(input, tee, read_options(job, settings));
     tee.finish();
     done.left_out = census.left_out();
@@ -151,10 +131,7 @@ Converted convert(const Job& job, const Settings& settings) {
       done.warnings.push_back(format::sampled_channel6_warning(dac, place6));
     }
   } else {
-    done.warnings = logs::write_raw_log(input, commands, read_options(job, settings));
-  }
-  if (moved) {
-    moved->finish();
+    done.warnings = logs::write_raw_log(input, conversion, read_options(job, settings));
   }
   conversion.finish();
   done.bytes_in = input.count();

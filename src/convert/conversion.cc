@@ -20,11 +20,18 @@ void Conversion::run() {
   writer_.flush();
 }
 
-ConversionSink::ConversionSink(base::ByteSink& output) : writer_(output), feed_(state_, writer_) {
+ConversionSink::ConversionSink(base::ByteSink& output, const format::ChannelChoice& channels)
+    : writer_(output), feed_(state_, writer_) {
+  if (!channels.in_place()) {
+    moved_.emplace(feed_, channels);
+  }
   write_preamble(writer_);
 }
 
 void ConversionSink::finish() {
+  if (moved_) {
+    moved_->finish();
+  }
   feed_.finish();
   writer_.flush();
 }

@@ -1,11 +1,15 @@
 #ifndef CONVRT_CONVERT_CONVERSION_H_
 #define CONVRT_CONVERT_CONVERSION_H_
 
+#include <optional>
+
 #include "base/byte_reader.h"
 #include "base/byte_source.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
 #include "convert/log_decoder.h"
+#include "format/channel_choice.h"
+#include "format/channel_filter.h"
 
 namespace convrt::convert {
 
@@ -53,12 +57,19 @@ class Conversion {
 /// the log's bytes are written to it as they come, and `finish` ends the log.
 /// The output is the same as `Conversion`'s over the same bytes, however they
 /// are split; the preamble reaches the sink no later than the first block of
-/// events.
+/// events. With a choice of channels, the log's writes are moved for it
+/// first, so the stream holds the channels chosen.
 class ConversionSink : public base::ByteSink {
  public:
-  explicit ConversionSink(base::ByteSink& output);
+  explicit ConversionSink(base::ByteSink& output, const format::ChannelChoice& channels = {});
 
-  void write(const uint8_t* data, size_t size) override { feed_.write(data, size); }
+  void write(const uint8_t* data, size_t size) override {
+    if (moved_) [[unlikely]] {
+      moved_->write(data, size);
+    } else {
+      feed_.write(data, size);
+    }
+  }
   /// Decodes what is left, with the log's implicit frame end, and hands the
   /// sink every byte produced.
   void finish();
@@ -67,6 +78,7 @@ class ConversionSink : public base::ByteSink {
   base::ByteWriter writer_;
   ConverterState state_;
   LogDecoder::ByteFeed feed_;
+  std::optional<format::ChannelFilter> moved_;  ///< Unless every channel stays in place.
 };
 
 }  // namespace convrt::convert

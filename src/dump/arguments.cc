@@ -59,8 +59,8 @@ std::optional<uint64_t> parse_time(const std::string& text) {
 std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& args, std::string& error) {
   static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
                                                              "--raw-log", "--help",  "--version"};
-  static constexpr std::array<std::string_view, 6> kValued = {"--loops",  "--max-output", "--width",
-                                                              "--height", "--from",       "--to"};
+  static constexpr std::array<std::string_view, 7> kValued = {
+      "--loops", "--max-output", "--width", "--height", "--from", "--to", "--channels"};
   DumpArguments line;
   bool options = true;
   const auto fail = [&](const std::string& why) {
@@ -122,6 +122,12 @@ std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& arg
       line.height = base::parse_decimal_int(value, kMinPictureHeight, kMaxPictureHeight);
       if (!line.height) {
         return fail("--height takes a number of pixels from 200 to 10000");
+      }
+    } else if (arg == "--channels") {
+      std::string why;
+      line.channels = format::ChannelChoice::parse(value, why);
+      if (!line.channels) {
+        return fail(std::string("--channels takes ") + format::kChannelListRule + ": " + why);
       }
     } else {
       std::optional<uint64_t>& time = arg == "--from" ? line.from : line.to;

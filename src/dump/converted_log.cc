@@ -1,6 +1,7 @@
 #include "dump/converted_log.h"
 
 #include "convert/conversion.h"
+#include "format/dac_frames.h"
 #include "logs/opened_log.h"
 #include "logs/raw_log.h"
 
@@ -25,20 +26,44 @@ class FrameEndCounter : public format::GymCommandVisitor {
   uint64_t& frame_ends_;
 };
 
+/// Hands the log's bytes to the conversion, and to another sink if given.
+class BothSinks : public base::ByteSink {
+ public:
+  BothSinks(base::ByteSink& first, base::ByteSink* second) : first_(first), second_(second) {}
+  void write(const uint8_t* data, size_t size) override {
+    first_.write(data, size);
+    if (second_ != nullptr) {
+      second_->write(data, size);
+    }
+  }
+
+ private:
+  base::ByteSink& first_;
+  base::ByteSink* second_;
+};
+
 }  // namespace
 
 ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& options,
-                               base::ByteSink& stream, format::GymCommandVisitor* commands) {
+                               base::ByteSink& stream, format::GymCommandVisitor* commands,
+                               const format::ChannelChoice& channels, base::ByteSink* command_bytes) {
   ConvertedLog result;
   logs::OpenedLog opened(log, options);
   // The converter reads exactly what --raw-log writes, as it would read the
-  // file --raw-log makes; the visitor sees the commands as it reads them.
-  convert::ConversionSink conversion(stream);
+  // file --raw-log makes, with the writes moved for the channels chosen;
+  // the visitor sees the commands as it reads them, before they are moved.
+  convert::ConversionSink conversion(stream, channels);
+  BothSinks sinks(conversion, command_bytes);
   FrameEndCounter counter(commands, result.frame_ends);
-  format::GymCommandTee tee(conversion, counter);
+  format::DacFrames dac;
+  format::VisitorPair visitors(counter, dac);
+  format::GymCommandTee tee(sinks, visitors);
   result.warnings = logs::write_raw_log(opened, tee);
   tee.finish();
   conversion.finish();
+  if (const int place = channels.place_of(format::kChannels); place != 0 && dac.frames() > 0) {
+    result.warnings.push_back(format::sampled_channel6_warning(dac, place));
+  }
   if (logs::vgm::VgmReader* reader = opened.vgm()) {
     result.kind = "VGM log";
     if (const auto& tags = reader->tags()) {

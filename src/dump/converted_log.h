@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "format/channel_choice.h"
 #include "format/gym_command_tee.h"
 #include "logs/read_options.h"
 
@@ -21,10 +22,16 @@ struct ConvertedLog {
 
 /// Converts a log of any kind as it is read, in bounded memory: `stream` gets
 /// the event stream that convrt makes of the log's commands (those that
-/// `--raw-log` writes), and `commands`, if given, each command as the
-/// converter reads it. A fault of the log's data is thrown.
+/// `--raw-log` writes) with the writes of the `channels` chosen moved to
+/// their places, as `convrt-batch --channels` converts it. `commands`, if
+/// given, sees each command as the converter reads it, and `command_bytes`
+/// gets their bytes, both before any write is moved. When channel 6 is
+/// chosen and played samples, a warning names the frames. A fault of the
+/// log's data is thrown.
 ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& options,
-                               base::ByteSink& stream, format::GymCommandVisitor* commands);
+                               base::ByteSink& stream, format::GymCommandVisitor* commands,
+                               const format::ChannelChoice& channels = {},
+                               base::ByteSink* command_bytes = nullptr);
 
 }  // namespace convrt::dump
 
