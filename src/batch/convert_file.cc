@@ -1,9 +1,6 @@
 #include "batch/convert_file.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "batch/census.h"
 #include "convert/conversion.h"
 #include "files/file_source.h"
+#include "files/folders.h"
 #include "files/output_lock.h"
 #include "files/result_file.h"
 #include "files/safe_text.h"
@@ -26,9 +24,9 @@ namespace {
 
 /// The input, its bytes counted; its failures are told without its name,
 /// which every message names already.
-class InputFile : public base::ByteSource {
+class CountedInput : public base::ByteSource {
  public:
-  explicit InputFile(const std::string& name) : file_(open(name)) {}
+  explicit CountedInput(const std::string& name) : file_(open(name)) {}
   size_t read(uint8_t* data, size_t capacity) override {
     try {
       const size_t n = file_->read(data, capacity);
@@ -103,12 +101,11 @@ Converted convert(const Job& job, const Settings& settings) {
   if (settings.loops > 0 && !files::rereadable(job.input)) {
     throw base::DataError("--loops reads the log again from its loop point, which a pipe cannot give");
   }
-  InputFile input(job.input);
+  CountedInput input(job.input);
   if (settings.make_folders) {
-    const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
-    std::error_code fault;
-    if (!folder.empty() && !std::filesystem::create_directories(folder, fault) && fault) {
-      throw base::DataError(folder.string() + ": " + fault.message());
+    const std::string folder = files::parent_folder(job.output);
+    if (!folder.empty()) {
+      files::make_folders(folder);
     }
   }
   const std::string locked = job.output == "-" ? "/dev/stdout" : job.output;
@@ -145,11 +142,6 @@ Converted convert(const Job& job, const Settings& settings) {
   return done;
 }
 
-bool exists(const std::string& name) {
-  struct stat info {};
-  return name != "-" && ::stat(name.c_str(), &info) == 0;
-}
-
 }  // namespace
 
 std::string message_line(const std::string& file, const std::string& text) {
@@ -164,12 +156,11 @@ FileReport convert_file(const Job& job, const Settings& settings) {
     say(job.fault);
     return report;
   }
-  struct stat info {};
-  if (job.input != "-" && ::stat(job.input.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (job.input != "-" && files::is_folder(job.input)) {
     say("is a folder (-r converts the logs in it)");
     return report;
   }
-  if (settings.keep_existing && exists(job.output)) {
+  if (settings.keep_existing && job.output != "-" && files::exists(job.output)) {
     report.outcome = Outcome::kPassedOver;
     if (settings.verbose) {
       say("passed over: " + job.output + " exists");
