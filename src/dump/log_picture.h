@@ -45,8 +45,9 @@ class LaneTracker : public format::GymCommandVisitor {
 
 /// Draws a log directly: converted as it is read, in bounded memory, the
 /// picture shows what its event stream of the channels chosen in `options`
-/// holds, with grey lanes for what the stream leaves out. `window_fault` is set when the window holds no
-/// frame (nothing is written then). A fault of the log's data is thrown.
+/// holds, with grey lanes for what the stream leaves out. `window_fault` is
+/// set when the window holds no frame (nothing is written then). A fault of
+/// the log's data is thrown.
 ConvertedLog draw_log(base::ByteSource& log, const logs::ReadOptions& read, const PictureOptions& options,
                       const std::string& name, std::ostream& svg, std::string& window_fault);
 

@@ -57,9 +57,8 @@ class ChannelChoice {
     const int port = bytes[0] - kWritePort0;
     const int reg = bytes[1];
     if (reg == kKeyRegister) {
-      if (port == 0 && (bytes[2] & 7) != kNoKeyChannel) {
-        const int field = bytes[2] & 7;
-        const int place = place_[field < 4 ? field + 1 : field];
+      if (const std::optional<KeyWrite> key = decode_key_write(bytes[2]); key && port == 0) {
+        const int place = place_[key->channel];
         bytes[2] = static_cast<uint8_t>((bytes[2] & ~7) | (place == 0 ? kNoKeyChannel : key_field_of(place)));
       }
       return true;
