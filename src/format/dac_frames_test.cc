@@ -65,5 +65,25 @@ TEST(DacFrames, KeepsTheFirstStretchesAndCountsTheRest) {
   EXPECT_EQ(dac.first_stretches().back(), (DacFrames::Stretch{22, 23}));
 }
 
+TEST(DacFrames, TheWarningNamesTheFirstStretches) {
+  EXPECT_EQ(sampled_channel6_warning(frames_of(hex("00 00 01 2B 80 01 2B 00 00")), 4),
+            "channel 6 played DAC samples, not FM, in frame 3 (1 frame); the stream's channel 4 holds its FM "
+            "registers there, which were not heard");
+  std::vector<uint8_t> log;
+  for (int i = 0; i < 11; ++i) {
+    // Frame 2i + 1 with the DAC on, 2i + 2 off.
+    log.insert(log.end(), {1, 0x2B, 0x80, 1, 0x2B, 0, 0, 0});
+  }
+  EXPECT_EQ(
+      sampled_channel6_warning(frames_of(log), 1),
+      "channel 6 played DAC samples, not FM, in frames 1, 3, 5, 7, 9, 11, 13, 15 and 3 more stretches (11 "
+      "frames); the stream's channel 1 holds its FM registers there, which were not heard");
+  log.resize(log.size() - 8 * 8);
+  log.insert(log.end(), {1, 0x2B, 0x80, 0, 0, 1, 0x2B, 0});
+  EXPECT_EQ(sampled_channel6_warning(frames_of(log), 5),
+            "channel 6 played DAC samples, not FM, in frames 1, 3, 5, 7-9 (6 frames); the stream's channel 5 "
+            "holds its FM registers there, which were not heard");
+}
+
 }  // namespace
 }  // namespace convrt::format
