@@ -24,8 +24,9 @@ using testing::write_file;
 using Bytes = std::vector<uint8_t>;
 using List = std::array<int, 5>;
 
-testing::Run batch(const std::string& folder, const std::vector<std::string>& args) {
-  return testing::run_program_at(CONVRT_BATCH_BINARY, folder, "", args);
+testing::Run batch(const std::string& folder, const std::vector<std::string>& args,
+                   const std::string& input = "") {
+  return testing::run_program_at(CONVRT_BATCH_BINARY, folder, input, args);
 }
 
 std::string text_of(const List& list) {
@@ -166,6 +167,15 @@ TEST_F(ChannelsTest, TheDacWarningNamesTheFramesOfSamples) {
       << verbose.err;
   const testing::Run not_chosen = batch(dir.path(), {"--channels", "5,4,3,2,1", "samples.gym"});
   EXPECT_EQ(not_chosen.err, "");
+}
+
+TEST_F(ChannelsTest, FromAPipeToStandardOutput) {
+  const Bytes log = testing::channel6_melody_log();
+  const testing::Run run =
+      batch(dir.path(), {"--channels", "6,5,4,3,2", "-o", "-", "-"}, {log.begin(), log.end()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Bytes(run.out.begin(), run.out.end()),
+            testing::reference_convert(testing::moved_writes(log, {6, 5, 4, 3, 2})));
 }
 
 TEST_F(ChannelsTest, ABadListIsAUsageError) {
