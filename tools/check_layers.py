@@ -2,8 +2,9 @@
 """Checks the layering of src/: each folder includes only the folders below
 it, no two units (a header with its .cc) use each other directly or through
 others, zlib stays in the log readers, only the system-call seam calls the
-file system, and the product keeps no function that only tests and tools
-call. Prints every fault; exits 1 if there is one."""
+file system, the product keeps no function that only tests and tools call,
+the GYM header rule is written once, and one class converts. Prints every
+fault; exits 1 if there is one."""
 import os
 import re
 import sys
@@ -30,6 +31,14 @@ ZLIB_FOLDERS = {'logs'}
 TEST_ONLY = ['mask_rates', 'extract_channel', 'compute_periods', 'decode_key', 'key_write_value',
              "write_record", r"EventEncoder::encode", r"ParameterExtractor::extract\b"]
 
+# The one place that reads the header mark: every reader of GYM commands
+# asks it whether a log begins with a header.
+HEADER_RULE = 'format/gym_header.h'
+HEADER_MARK = re.compile(r'\bkHeaderMark\b')
+# The one class that converts, the only one to own a converter state: every
+# program converts through it, in the one form.
+CONVERSION = 'convert/conversion.h'
+OWNED_STATE = re.compile(r'\bConverterState\s+\w+\s*(?:[;{=]|\(\s*\))')
 # The one unit that calls the file system; everything else goes through it,
 # so that tests can fail any call.
 SEAM = 'files/system_calls'
@@ -106,6 +115,10 @@ def main():
             for name in TEST_ONLY:
                 if re.search(r'\b' + name + r'\s*\(', code):
                     faults.append(f'{path}: defines or calls {name}, which only tests and tools need')
+            if path != HEADER_RULE and HEADER_MARK.search(code):
+                faults.append(f'{path}: reads kHeaderMark, which only the header rule in {HEADER_RULE} may')
+            if path != CONVERSION and OWNED_STATE.search(code):
+                faults.append(f'{path}: owns a ConverterState: only the conversion in {CONVERSION} converts')
     # Cycles between units, by depth-first search.
     state = {}
     stack = []

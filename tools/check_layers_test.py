@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Plants calls of the file system in a small tree and checks that the
-layering check reports each one outside the seam, and nothing else."""
+"""Plants calls of the file system, reads of the header mark and converter
+states of their own in a small tree, and checks that the layering check
+reports each one outside its one place, and nothing else."""
 import os
 import subprocess
 import sys
@@ -18,7 +19,13 @@ TREE = {
     'batch/planted.cc': ('#include <fstream>\n'
                          'void h(int fd) { ::fsync(fd); fcntl(fd, 0); std::filesystem::path p; }\n'),
     'dump/planted.cc': 'void k() { struct stat info; ::lstat("x", &info); posix_fallocate(1, 0, 1); }\n',
-    'batch/planted_test.cc': 'void t() { ::unlink("tests may"); }\n',
+    'batch/planted_test.cc': 'void t() { ::unlink("tests may"); ConverterState state; }\n',
+    # The header rule reads the mark; the conversion owns the state.
+    'format/gym_header.h': 'constexpr size_t header_size(uint8_t first) { return first == kHeaderMark ? 256 : 0; }\n',
+    'convert/conversion.h': 'class ConversionSink { ConverterState state_; };\n',
+    'logs/planted.cc': 'bool headed(uint8_t first) { return first == format::kHeaderMark; }\n',
+    'dump/owner.cc': ('struct Again { convert::ConverterState state; };\n'
+                      'void uses(convert::ConverterState& state, const ConverterState* other);\n'),
 }
 EXPECTED = {
     'batch/planted.cc: includes <fstream>, which only the seam files/system_calls may',
@@ -27,6 +34,8 @@ EXPECTED = {
     'batch/planted.cc: uses std::filesystem, which only the seam files/system_calls may',
     'dump/planted.cc: calls lstat, which only the seam files/system_calls may',
     'dump/planted.cc: calls posix_fallocate, which only the seam files/system_calls may',
+    'logs/planted.cc: reads kHeaderMark, which only the header rule in format/gym_header.h may',
+    'dump/owner.cc: owns a ConverterState: only the conversion in convert/conversion.h converts',
 }
 
 
@@ -43,7 +52,7 @@ def main():
         print('missed:', *sorted(EXPECTED - faults), sep='\n  ')
         print('not expected:', *sorted(faults - EXPECTED), sep='\n  ')
         return 1
-    print(f'{len(EXPECTED)} planted calls reported')
+    print(f'{len(EXPECTED)} planted faults reported')
     return 0
 
 

@@ -1,6 +1,5 @@
 #include "batch/convert_file.h"
 
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,8 +14,8 @@
 #include "files/result_file.h"
 #include "files/safe_text.h"
 #include "format/dac_frames.h"
-#include "format/event_stream_reader.h"
 #include "logs/raw_log.h"
+#include "logs/vgm/vgm_warnings.h"
 
 namespace convrt::batch {
 
@@ -52,31 +51,19 @@ class CountedInput : public base::ByteSource {
   uint64_t count_ = 0;
 };
 
-/// The output on its way to the result: counted, and with -v read back as
-/// a stream to count the frames it represents.
-class WatchedOutput : public base::ByteSink, format::StreamItemSink {
+/// The output on its way to the result, counted.
+class CountedOutput : public base::ByteSink {
  public:
-  WatchedOutput(base::ByteSink& sink, bool read_back) : sink_(sink), parser_(*this), read_back_(read_back) {}
+  explicit CountedOutput(base::ByteSink& sink) : sink_(sink) {}
   void write(const uint8_t* data, size_t size) override {
     sink_.write(data, size);
     count_ += size;
-    if (read_back_) {
-      parser_.write(data, size);
-    }
   }
   [[nodiscard]] uint64_t count() const { return count_; }
-  /// The frames represented as the inspector's summary counts them: each
-  /// record and the unchanged frames before it, 31 for an idle marker.
-  [[nodiscard]] uint64_t frames() const { return frames_; }
 
  private:
-  void item(const format::StreamItem& item) override { frames_ += item.frames(); }
-
   base::ByteSink& sink_;
-  format::EventStreamParser parser_;
-  bool read_back_;
   uint64_t count_ = 0;
-  uint64_t frames_ = 0;
 };
 
 /// How the log is read: as `convrt-dump --raw-log` reads it.
@@ -90,7 +77,8 @@ logs::ReadOptions read_options(const Job& job, const Settings& settings) {
 }
 
 struct Converted {
-  std::vector<std::string> warnings;
+  std::optional<logs::vgm::VgmReport> vgm;
+  std::string sampled_channel6;  ///< The warning for a chosen channel 6 that played samples, if any.
   LeftOut left_out;
   uint64_t bytes_in = 0;
   uint64_t bytes_out = 0;
@@ -111,7 +99,7 @@ Converted convert(const Job& job, const Settings& settings) {
   const std::string locked = job.output == "-" ? "/dev/stdout" : job.output;
   std::optional<files::OutputLock> lock(std::in_place, locked);
   files::ResultFile result(job.output, input.identity());
-  WatchedOutput output(result, settings.verbose);
+  CountedOutput output(result);
   convert::ConversionSink conversion(output, settings.channels);
   const int place6 = settings.channels.place_of(format::kChannels);
   Converted done;
@@ -120,20 +108,20 @@ Converted convert(const Job& job, const Settings& settings) {
     Census census(settings.channels.left_out());
     format::DacFrames dac;
     format::VisitorPair both(census, dac);
-    format::GymCommandTee tee(conversion, both);
-    done.warnings = logs::write_raw_log(input, tee, read_options(job, settings));
-    tee.finish();
+    format::GymCommandTee commands(conversion, conversion, both);
+    done.vgm = logs::read_commands(input, commands, commands, read_options(job, settings));
+    commands.finish();
     done.left_out = census.left_out();
     if (place6 != 0 && dac.frames() > 0) {
-      done.warnings.push_back(format::sampled_channel6_warning(dac, place6));
+      done.sampled_channel6 = format::sampled_channel6_warning(dac, place6);
     }
   } else {
-    done.warnings = logs::write_raw_log(input, conversion, read_options(job, settings));
+    done.vgm = logs::read_commands(input, conversion, conversion, read_options(job, settings));
   }
   conversion.finish();
   done.bytes_in = input.count();
   done.bytes_out = output.count();
-  done.frames = output.frames();
+  done.frames = conversion.frames();
   if (!lock->held()) {
     // A file made meanwhile, by the dialogue say, is not replaced under it.
     lock.emplace(locked);
@@ -170,8 +158,11 @@ FileReport convert_file(const Job& job, const Settings& settings) {
   try {
     const Converted done = convert(job, settings);
     if (!settings.quiet) {
-      for (const std::string& warning : done.warnings) {
+      for (const std::string& warning : logs::vgm::warning_texts(done.vgm)) {
         say("warning: " + warning);
+      }
+      if (!done.sampled_channel6.empty()) {
+        say("warning: " + done.sampled_channel6);
       }
     }
     if (settings.verbose) {
@@ -179,11 +170,9 @@ FileReport convert_file(const Job& job, const Settings& settings) {
                          "), " + base::counted(done.bytes_in, "byte", "bytes") + " in, " +
                          base::counted(done.bytes_out, "byte", "bytes") +
                          " out; left out: " + describe(done.left_out);
-      for (const std::string& warning : done.warnings) {
-        // The warnings that count what was left out, without their ending.
-        if (!warning.empty() && std::isdigit(static_cast<unsigned char>(warning.front())) != 0 &&
-            warning.ends_with(" left out")) {
-          line += ", " + warning.substr(0, warning.size() - std::string_view(" left out").size());
+      if (done.vgm) {
+        for (const std::string& left_out : logs::vgm::left_out_texts(done.vgm->omitted)) {
+          line += ", " + left_out;
         }
       }
       say(line);

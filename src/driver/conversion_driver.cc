@@ -58,8 +58,8 @@ void ConversionDriver::converse_and_convert() {
   console_.new_line();
 
   kept_input_ = std::make_unique<HeadKeepingSource>(*input_);
-  conversion_ = std::make_unique<convert::Conversion>(*kept_input_, *output_);
-  conversion_->run();
+  conversion_ = std::make_unique<convert::ConversionSink>(*output_);
+  conversion_->convert_all(*kept_input_);
   conversion_.reset();
   input_->close();
   input_.reset();

@@ -30,8 +30,8 @@ class ConversionDriver {
   DiskInterface& disk_;
   std::unique_ptr<LogFile> input_;
   std::unique_ptr<OutputFile> output_;
-  std::unique_ptr<HeadKeepingSource> kept_input_;    ///< The input as converted, its first bytes kept.
-  std::unique_ptr<convert::Conversion> conversion_;  ///< Released before the files it writes to.
+  std::unique_ptr<HeadKeepingSource> kept_input_;        ///< The input as converted, its first bytes kept.
+  std::unique_ptr<convert::ConversionSink> conversion_;  ///< Released before the files it writes to.
 };
 
 }  // namespace convrt::driver

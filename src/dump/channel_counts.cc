@@ -15,7 +15,7 @@ namespace convrt::dump {
 /// stream counted.
 struct ChannelCounter::Conversion {
   Conversion(const format::ChannelChoice& choice, format::ChannelFilter::Channel6KeyOns key_ons)
-      : parser(counter), conversion(parser), moved(conversion, choice, key_ons) {}
+      : parser(counter), conversion(parser), moved(conversion, conversion, choice, key_ons) {}
   StreamCounter counter;
   format::EventStreamParser parser;
   convert::ConversionSink conversion;
@@ -40,6 +40,18 @@ ChannelCounter::~ChannelCounter() = default;
 void ChannelCounter::write(const uint8_t* data, size_t size) {
   for (const auto& conversion : conversions_) {
     conversion->moved.write(data, size);
+  }
+}
+
+void ChannelCounter::command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) {
+  for (const auto& conversion : conversions_) {
+    conversion->moved.command(offset, bytes, size, stream);
+  }
+}
+
+void ChannelCounter::stream_run(uint64_t offset, const format::StreamRun& run) {
+  for (const auto& conversion : conversions_) {
+    conversion->moved.stream_run(offset, run);
   }
 }
 

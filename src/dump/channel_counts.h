@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "base/byte_source.h"
+#include "dump/converted_log.h"
 #include "format/channel_choice.h"
 #include "format/ym2612.h"
 
@@ -30,12 +31,12 @@ struct LogChannels {
   uint64_t dac_frames = 0;
 };
 
-/// Fed a log's commands (as `--raw-log` writes them) in pieces, converts
-/// them as they come for each of the log's channels, so that each is counted
-/// as the stream holds it when chosen: channels 1 to 5 in place, channel 6
-/// moved into the stream's first channel, with all its key-ons and with
-/// those written while the DAC is on left out.
-class ChannelCounter : public base::ByteSink {
+/// Fed a log's commands (as `--raw-log` writes them, or a VGM's commands),
+/// converts them as they come for each of the log's channels, so that each
+/// is counted as the stream holds it when chosen: channels 1 to 5 in place,
+/// channel 6 moved into the stream's first channel, with all its key-ons and
+/// with those written while the DAC is on left out.
+class ChannelCounter : public LogReader {
  public:
   ChannelCounter();
   ~ChannelCounter() override;
@@ -43,6 +44,8 @@ class ChannelCounter : public base::ByteSink {
   ChannelCounter& operator=(const ChannelCounter&) = delete;
 
   void write(const uint8_t* data, size_t size) override;
+  void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) override;
+  void stream_run(uint64_t offset, const format::StreamRun& run) override;
   /// The log has ended.
   LogChannels finish();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/command_bytes.h"
 #include "support/memory_bytes.h"
 
 namespace convrt::format {
@@ -15,7 +16,8 @@ using testing::hex;
 DacFrames frames_of(const std::vector<uint8_t>& log) {
   MemorySink passed;
   DacFrames dac;
-  GymCommandTee tee(passed, dac);
+  testing::CommandBytes no_commands;
+  GymCommandTee tee(passed, no_commands, dac);
   tee.write(log.data(), log.size());
   tee.finish();
   return dac;

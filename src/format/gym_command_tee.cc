@@ -2,25 +2,26 @@
 
 namespace convrt::format {
 
-void GymCommandTee::write(const uint8_t* data, size_t size) {
-  next_.write(data, size);
-  splitter_.feed(
-      data, size, [](const uint8_t*, size_t) {},
-      [this](const uint8_t* bytes) { take(bytes, GymCommand::kWhole); });
-}
-
-void GymCommandTee::finish() {
-  if (splitter_.cut_size() == 0) {
-    visitor_.command(kImplicitFrameEndCommand);
-    return;
+const uint8_t* GymCommandTee::Shower::walk(const uint8_t* p, const uint8_t* limit) {
+  while (p < limit) {
+    const size_t length = kGymCommandShapes[*p].length;
+    visitor.command(command_of(p, length));
+    p += length;
   }
-  take(splitter_.cut(), GymCommand::kCut);
+  return p;
 }
 
-void GymCommandTee::take(const uint8_t* bytes, GymCommand::End end) {
-  GymCommand command = command_of(bytes, kGymCommandShapes[bytes[0]].length);
-  command.end = end;
-  visitor_.command(command);
+void GymCommandTee::stream_run(uint64_t offset, const StreamRun& run) {
+  next_commands_.stream_run(offset, run);
+  GymCommand command;
+  command.code = run.head[0];
+  if (run.size == 3) {
+    command.reg = run.head[1];
+  }
+  for (uint64_t i = 0; i < run.count; ++i) {
+    command.value = run.value(i);
+    shower_.visitor.command(command);
+  }
 }
 
 }  // namespace convrt::format
