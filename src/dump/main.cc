@@ -22,6 +22,7 @@
 #include "base/text_format.h"
 #include "base/version.h"
 #include "dump/arguments.h"
+#include "dump/channel_counts.h"
 #include "dump/converted_log.h"
 #include "dump/log_listing.h"
 #include "dump/log_picture.h"
@@ -30,6 +31,8 @@
 #include "files/file_source.h"
 #include "files/result_file.h"
 #include "files/signals.h"
+#include "format/channel_choice.h"
+#include "format/dac_frames.h"
 #include "format/event_stream_reader.h"
 #include "format/log_kind.h"
 #include "logs/chain_source.h"
@@ -48,6 +51,8 @@ constexpr const char* kUsage =
     "       convrt-dump --svg OUT.svg FILE  draw the stream: channels, notes, loudness, time\n"
     "           --width N, --height N     pixels, 200-20000 and 200-10000 (1400 x 640)\n"
     "           --from T, --to T          a part of the song; T is m:ss or seconds (1:05.5)\n"
+    "           --channels LIST           of a log: the log's FM channels that fill the\n"
+    "                                     stream's five, as for convrt-batch (1,2,3,4,6)\n"
     "       convrt-dump --log FILE        list a register log, command by command\n"
     "       convrt-dump --raw-log IN OUT  write a log's commands alone (a GYMX header\n"
     "                                     dropped, packed commands inflated, a VGM or\n"
@@ -143,6 +148,12 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
     return usage_error(source.name() +
                        " is an event stream, and --loops plays a log's loop (--as-log reads it as a log)");
   }
+  if (stream && line.channels) {
+    return usage_error(
+        source.name() +
+        " is an event stream, and --channels chooses a log's channels (--as-log reads it as a log)");
+  }
+  const format::ChannelChoice chosen = line.channels.value_or(format::ChannelChoice());
   logs::ChainSource whole(std::move(head), source);
   const std::string name = base::file_of(source.name());
   if (line.mode == "--summary") {
@@ -155,16 +166,23 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
     } else {
       StreamCounter counter;
       format::EventStreamParser parser(counter);
+      ChannelCounter channels;
+      format::DacFrames dac;
       ConvertedLog converted;
       named(source, [&] {
-        converted = convert_whole_log(whole, read, parser, nullptr);
+        converted = convert_whole_log(whole, read, parser, &dac, chosen, &channels);
         return converted.warnings;
       });
       if (!parser.finish()) {
         throw std::logic_error("the conversion wrote a malformed stream: " + parser.error());
       }
+      const std::string as = chosen.in_place() ? "convrt" : "convrt-batch --channels " + chosen.text();
       write_summary(counter.finish(parser.offset()), name,
-                    "a " + converted.kind + ", converted as convrt would", converted.frame_ends, std::cout);
+                    "a " + converted.kind + ", converted as " + as + " would", converted.frame_ends,
+                    std::cout);
+      LogChannels counts = channels.finish();
+      counts.dac_frames = dac.frames();
+      write_log_channels(counts, chosen, std::cout);
     }
     return finish_output(base::kExitSuccess);
   }
@@ -173,6 +191,7 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
   options.height = line.height.value_or(options.height);
   options.from = line.from.value_or(0);
   options.to = line.to;
+  options.channels = chosen;
   files::ResultFile result(line.operands[0], source.identity());
   // Drawn in memory: a picture stays under 2 MiB.
   std::ostringstream svg;
@@ -222,6 +241,9 @@ int run(const std::vector<std::string>& args) {
     }
     if (reading && mode != "--svg" && mode != "--summary") {
       return usage_error(option + " goes with --svg or --summary");
+    }
+    if (option == "--channels" && mode != "--svg" && mode != "--summary") {
+      return usage_error("--channels goes with --svg or --summary of a log");
     }
     if (option == "--loops" && mode != "--raw-log" && mode != "--svg" && mode != "--summary") {
       return usage_error("--loops goes with --raw-log, --svg or --summary");

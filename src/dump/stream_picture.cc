@@ -23,7 +23,8 @@ namespace {
 constexpr int kChannels = format::kConvertedChannels;
 constexpr std::array<const char*, kChannels + 1> kColours = {"",        "#e6194b", "#3cb44b",
                                                              "#4363d8", "#f58231", "#911eb4"};
-constexpr std::array<const char*, kLanes> kLaneNames = {"ch6 FM", "ch6 DAC", "PSG tones", "PSG noise"};
+/// The first lane's name is the FM channel's left out: "ch6 FM" for the converter's stream.
+constexpr std::array<const char*, kLanes> kLaneNames = {" FM", "ch6 DAC", "PSG tones", "PSG noise"};
 constexpr const char* kLaneColour = "#8c8c8c";
 
 // The plot's edges, and the canvas's margin for texts.
@@ -466,7 +467,8 @@ StreamPicture::Layout StreamPicture::lay_out(const PictureTitle& title) {
   LegendFlow legend(l.text_left, l.text_right,
                     l.title_baseline + l.title_style.descent() + (small ? 4 : 0.75 * l.text.size), l.text);
   for (int c = 1; c <= kChannels; ++c) {
-    legend.add(kChannel1 + static_cast<size_t>(c - 1), l.text.size, "ch" + std::to_string(c));
+    legend.add(kChannel1 + static_cast<size_t>(c - 1), l.text.size,
+               "ch" + std::to_string(options_.channels.list()[static_cast<size_t>(c - 1)]));
   }
   legend.add(kSilent, 0, "silent");
   legend.add(kScale, 9.5 * l.text.size, "loudest");
@@ -740,13 +742,15 @@ void StreamPicture::write_axis(const Layout& layout, std::ostream& svg) const {
 void StreamPicture::write_lanes(const Layout& layout, std::ostream& svg) const {
   for (size_t lane = 0; lane < kLanes; ++lane) {
     const double y = layout.lane_top(lane);
+    const std::string name = lane == static_cast<size_t>(Lane::kFmLeftOut)
+                                 ? "ch" + std::to_string(options_.channels.left_out()) + kLaneNames[lane]
+                                 : kLaneNames[lane];
     line<kLineSize>(
         svg,
         "<rect x=\"%.1f\" y=\"%.2f\" width=\"%.1f\" height=\"%.2f\" fill=\"#f0f0f0\"/>"
         "<text x=\"%.1f\" y=\"%.2f\" text-anchor=\"end\" font-size=\"%.0f\" fill=\"#666666\">%s</text>\n",
         kLeft, y, layout.plot_width, layout.lane_height(), kLeft - 6,
-        y + layout.lane_height() / 2 + 0.3 * layout.lane_style.size, layout.lane_style.size,
-        kLaneNames[lane]);
+        y + layout.lane_height() / 2 + 0.3 * layout.lane_style.size, layout.lane_style.size, name.c_str());
   }
 }
 

@@ -622,7 +622,11 @@ TEST_F(PictureProgram, StreamOrLogByTheFirstBytesOrAsTold) {
   // A log summed up counts the stream convrt makes of it, and the log's frame ends.
   const testing::Run log = dump(dir.path(), {"--summary", "run.gym"});
   const testing::Run converted = dump(dir.path(), {"--summary", "run.bin"});
-  EXPECT_EQ(log.out.substr(log.out.find("bytes")), converted.out.substr(converted.out.find("bytes")));
+  // (Then the log's own channels are counted.)
+  const size_t counts = log.out.find("The log's FM channels");
+  ASSERT_NE(counts, std::string::npos) << log.out;
+  EXPECT_EQ(log.out.substr(log.out.find("bytes"), counts - log.out.find("bytes")),
+            converted.out.substr(converted.out.find("bytes")));
   EXPECT_NE(log.out.find("log      44 frame ends, the last one implicit (0:00.73)"), std::string::npos)
       << log.out;
 }
