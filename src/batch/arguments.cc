@@ -54,6 +54,14 @@ constexpr auto kOptions = std::to_array<BatchOption>({
        }
        line.loops = *loops;
      }},
+    {{"channels", 0, true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       try {
+         line.channels = format::ChannelChoice::parse(value);
+       } catch (const base::UsageError& why) {
+         throw base::UsageError(written + " takes " + format::kChannelListRule + ": " + why.what());
+       }
+     }},
     {{"verbose", 'v'},
      [](BatchArguments& line, const std::string&, const std::string&) { line.verbose = true; }},
     {{"quiet", 'q'}, [](BatchArguments& line, const std::string&, const std::string&) { line.quiet = true; }},

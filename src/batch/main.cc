@@ -34,6 +34,9 @@ constexpr const char* kUsage =
     "  -n, --no-clobber     leave existing outputs alone\n"
     "  -j, --jobs=N         convert up to N files at once (default: as many as cores)\n"
     "      --loops=N        play a VGM's loop N more times (0-255)\n"
+    "      --channels=LIST  the log's FM channels that fill the stream's channels 1\n"
+    "                       to 5, in order: five of 1 to 6, as 1,2,3,4,6 (default\n"
+    "                       1,2,3,4,5)\n"
     "  -v, --verbose        one more line per file: frames, duration, bytes, what is\n"
     "                       left out\n"
     "  -q, --quiet          no warnings\n"
@@ -53,41 +56,43 @@ int usage_error(const std::string& what) {
 }
 
 int run(const std::vector<std::string>& args) {
-  std::optional<BatchArguments> line;
+  BatchArguments line;
   try {
     line = parse_arguments(args, ::isatty(STDIN_FILENO) == 1);
   } catch (const base::UsageError& error) {
     return usage_error(error.what());
   }
-  if (line->help || line->version) {
-    if (line->help) {
+  if (line.help || line.version) {
+    if (line.help) {
       std::fputs(kUsage, stdout);
     } else {
       std::printf("convrt-batch %s\n", base::kVersion);
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }
-  const std::optional<std::string> terminal = line->out ? files::terminal_named(*line->out) : std::nullopt;
-  if (terminal && !line->force) {
+  const std::optional<std::string> terminal = line.out ? files::terminal_named(*line.out) : std::nullopt;
+  if (terminal && !line.force) {
     std::fprintf(stderr, "%s: %s is a terminal, and a stream is bytes, not text (-f or --force writes it)\n",
                  kProgram, files::safe_text(*terminal).c_str());
     return base::kExitFailure;
   }
-  std::string error;
-  const std::optional<std::vector<Job>> jobs = plan_jobs(*line, error);
-  if (!jobs) {
-    return usage_error(error);
+  std::vector<Job> jobs;
+  try {
+    jobs = plan_jobs(line);
+  } catch (const base::UsageError& error) {
+    return usage_error(error.what());
   }
   Settings settings;
-  settings.keep_existing = line->keep_existing;
-  settings.verbose = line->verbose;
-  settings.quiet = line->quiet;
-  settings.make_folders = line->folder.has_value();
-  settings.loops = line->loops;
+  settings.keep_existing = line.keep_existing;
+  settings.verbose = line.verbose;
+  settings.quiet = line.quiet;
+  settings.make_folders = line.folder.has_value();
+  settings.loops = line.loops;
+  settings.channels = line.channels;
   const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  const int workers = line->jobs > 0 ? line->jobs : std::min(cores, kMostJobs);
-  const Totals totals = run_batch(*jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);
-  if (jobs->size() > 1) {
+  const int workers = line.jobs > 0 ? line.jobs : std::min(cores, kMostJobs);
+  const Totals totals = run_batch(jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);
+  if (jobs.size() > 1) {
     std::fprintf(stderr, "%s: %zu converted, %zu passed over, %zu failed\n", kProgram, totals.converted,
                  totals.passed_over, totals.failed);
   }

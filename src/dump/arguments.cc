@@ -172,6 +172,15 @@ constexpr auto kOptions = std::to_array<DumpOption>({
      [](DumpArguments& line, const std::string& value, const std::string& written) {
        window_time(line.to, value, written);
      }},
+    {{"channels", 0, true},
+     kConverting,
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       try {
+         line.channels = format::ChannelChoice::parse(value);
+       } catch (const base::UsageError& why) {
+         throw base::UsageError(written + " takes " + format::kChannelListRule + ": " + why.what());
+       }
+     }},
     {{"as-log"},
      kConverting,
      [](DumpArguments& line, const std::string&, const std::string&) { read_as(line, ReadAs::kLog); }},

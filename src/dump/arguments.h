@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/channel_choice.h"
+
 namespace convrt::dump {
 
 /// How FILE is read when the options settle it, not its first bytes.
@@ -39,6 +41,7 @@ struct DumpArguments {
   std::optional<uint64_t> from;  ///< In frames.
   std::optional<uint64_t> to;    ///< In frames.
   std::optional<ReadAs> read_as;
+  std::optional<format::ChannelChoice> channels;  ///< The log's channels in the stream's five.
 };
 
 /// The name and output of `mode`.

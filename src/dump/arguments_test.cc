@@ -113,5 +113,27 @@ TEST(Arguments, OneShapeForTheModesThatWrite) {
   }
 }
 
+TEST(Arguments, AUsageErrorIsThrownWithItsWords) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--svg", "--log"}, "one of --svg and --log at a time"},
+      {{"--as-log", "--as-stream"}, "one of --as-log and --as-stream at a time"},
+      {{"--width", "300", "--width", "400"}, "--width given twice"},
+      {{"--loops", "256"}, "--loops takes a number from 0 to 255"},
+      {{"--height"}, "--height needs a value"},
+      {{"--height", "199"}, "--height takes a number of pixels from 200 to 10000"},
+      {{"--svg", "--from", "0:02", "--to", "2"},
+       "--from 0:02.00 is not before --to 0:02.00: the window holds no frame"},
+      {{"-x"}, "unknown option -x"},
+  };
+  for (const auto& [args, words] : cases) {
+    try {
+      parse_arguments(args);
+      ADD_FAILURE() << "taken: " << words;
+    } catch (const base::UsageError& error) {
+      EXPECT_STREQ(error.what(), words);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convrt::dump

@@ -75,6 +75,9 @@ TEST(BatchOptions, EveryFormOfEveryOptionDoesWhatItsPlainFormDoes) {
   ASSERT_EQ(looped.run.status, 0) << looped.run.err;
   ASSERT_NE(looped.files.at("song.bin"), once.files.at("song.bin"));
   ASSERT_NE(once.run.err.find("warning"), std::string::npos) << once.run.err;  // what -q keeps back
+  const Outcome moved = batch_on_logs({"--channels", "6,1,2,3,4", "a.gym"});
+  ASSERT_EQ(moved.run.status, 0) << moved.run.err;
+  ASSERT_NE(moved.files.at("a.bin"), stream);
   const Outcome walked = batch_on_logs({"-r", "-d", "out", "logs"});
   ASSERT_EQ(walked.run.status, 0) << walked.run.err;
   const Forms cases[] = {
@@ -117,6 +120,12 @@ TEST(BatchOptions, EveryFormOfEveryOptionDoesWhatItsPlainFormDoes) {
         {"--lo=40", "song.vgm"},
         {"song.vgm", "--loops", "40"}},
        {{"song.bin", looped.files.at("song.bin")}},
+       ""},
+      {{{"--channels", "6,1,2,3,4", "a.gym"},
+        {"--channels=6,1,2,3,4", "a.gym"},
+        {"a.gym", "--chan=6,1,2,3,4"},
+        {"--c", "6,1,2,3,4", "a.gym"}},
+       {{"a.bin", moved.files.at("a.bin")}},
        ""},
       {{{"-v", "a.gym"}, {"--verbose", "a.gym"}, {"--verb", "a.gym"}, {"a.gym", "-v"}},
        {{"a.bin", stream}},

@@ -77,8 +77,11 @@ TEST(DumpOptions, EveryFormOfEveryModeAndOptionDoesWhatItsPlainFormDoes) {
        {"--raw-log", "--max-output=10", "tune.gym", "-ox.gym"},
        {"--max-o=10", "--raw-log", "tune.gym", "--output=x.gym"}},
       {{"--summary", "song.bin"}, {"--sum", "song.bin"}, {"song.bin", "--summary"}},
+      {{"--summary", "--channels", "6,1,2,3,4", "tune.gym"},
+       {"--summary", "--channels=6,1,2,3,4", "tune.gym"},
+       {"tune.gym", "--chan=6,1,2,3,4", "--sum"}},
       {{"--summary", "--as-stream", "song.bin"}, {"--summary", "--as-s", "song.bin"}},
-      {{"--check", "song.bin"}, {"--ch", "song.bin"}},
+      {{"--check", "song.bin"}, {"--chec", "song.bin"}},
       {{"--check", "tune.gym"}, {"--che", "tune.gym"}},
       {{"--log", "tune.gym"}, {"tune.gym", "--log"}},
       {{"song.bin"}, {"--", "song.bin"}},
@@ -107,9 +110,12 @@ TEST(DumpOptions, EveryFormOfEveryModeAndOptionDoesWhatItsPlainFormDoes) {
   EXPECT_NE(dump_on_files({"--raw-log", "--loops=3", "song.vgm"}).made.at("song.gym"),
             dump_on_files({"--raw-log", "song.vgm"}).made.at("song.gym"));
   EXPECT_EQ(dump_on_files({"-h"}).run.out.rfind("usage: convrt-dump", 0), 0U);
-  EXPECT_EQ(dump_on_files({"--ch", "song.bin"}).run.status, 0);
-  EXPECT_EQ(dump_on_files({"--ch", "tune.gym"}).run.status, 1);
+  EXPECT_EQ(dump_on_files({"--che", "song.bin"}).run.status, 0);
+  EXPECT_EQ(dump_on_files({"--che", "tune.gym"}).run.status, 1);
   EXPECT_NE(dump_on_files({"--sum", "song.bin"}).run.out.find("an event stream"), std::string::npos);
+  EXPECT_NE(dump_on_files({"--sum", "--chan=6,1,2,3,4", "tune.gym"})
+                .run.out.find("convrt-batch --channels 6,1,2,3,4"),
+            std::string::npos);
   const Outcome limited = dump_on_files({"--raw-log", "--max-o=10", "tune.gym", "-o", "x.gym"});
   EXPECT_EQ(limited.run.status, 1);
   EXPECT_NE(limited.run.err.find("--max-output BYTES sets it"), std::string::npos) << limited.run.err;
@@ -122,6 +128,7 @@ TEST(DumpOptions, AUsageErrorNamesTheOptionAndWhereHelpIs) {
       {{"--raw-log", "-"}, "--raw-log of standard input needs -o OUT"},
       {{"--he", "song.bin"}, "ambiguous option --he: --help or --height"},
       {{"--lo", "tune.gym"}, "ambiguous option --lo: --log or --loops"},
+      {{"--ch", "song.bin"}, "ambiguous option --ch: --check or --channels"},
       {{"-o", "x.svg", "--summary", "song.bin"}, "-o goes with --raw-log or --svg, not with --summary"},
       {{"--svg", "-f", "song.bin"}, "-f goes with --raw-log, not with --svg"},
       {{"--width=300", "--raw-log", "song.vgm"}, "--width goes with --svg, not with --raw-log"},

@@ -19,15 +19,29 @@ struct PngImage {
 };
 
 /// Reads a PNG of 8-bit RGB or RGBA, not interlaced (what rsvg-convert
-/// writes); nullopt, with `error`, for anything else.
-std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string& error);
+/// writes); anything else is thrown as `std::runtime_error`, which fails the
+/// test with its words.
+PngImage read_png(const std::vector<uint8_t>& bytes);
+
+/// The first executable file named `name` in the folders of PATH, as the
+/// shell would find it; looked up in the file system alone, so that no
+/// failure to start a process, as under load, can hide an installed tool.
+std::optional<std::string> find_program(const std::string& name);
 
 /// Whether librsvg's rsvg-convert is on PATH.
 bool have_rsvg_convert();
 
-/// Renders the SVG file `svg` with rsvg-convert, scaled by `zoom`; nullopt,
-/// with `error`, when the renderer refuses it.
-std::optional<PngImage> render_svg(const std::string& svg, std::string& error, double zoom = 1);
+/// Renders the SVG file `svg` with the rsvg-convert on PATH, scaled by
+/// `zoom`; none there, or a refusal, is thrown as for `read_png`.
+PngImage render_svg(const std::string& svg, double zoom = 1);
+
+/// Whether xmllint or rsvg-convert is on PATH to check XML with.
+bool have_xml_checker();
+
+/// Whether `text` is well-formed XML, as xmllint (or, without it,
+/// rsvg-convert) reads it: nothing when it is, or when there is neither,
+/// else what the parser said.
+std::optional<std::string> xml_fault(const std::string& text);
 
 }  // namespace convrt::testing
 
