@@ -23,7 +23,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target measure read_floor make_bench_log convrt
+	cmake --build $(BUILD) -j $(JOBS) --target measure read_floor grammar_walk make_bench_log convrt
 	-cmake --build $(BUILD) -j $(JOBS) --target frame_bench && $(BUILD)/frame_bench
 	bash bench/run.sh $(BUILD)
 	bash bench/picture.sh $(BUILD)
