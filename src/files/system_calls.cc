@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <string_view>
 
 namespace convrt::files {
@@ -35,10 +36,35 @@ int SystemCalls::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, 
 int SystemCalls::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 ssize_t SystemCalls::attribute_size(int fd, const char* name) { return ::fgetxattr(fd, name, nullptr, 0); }
 int SystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+
+int SystemCalls::rename_new(const char* from, const char* to) {
+  const int result = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    errno = EEXIST;
+  }
+  return result;
+}
+
+int SystemCalls::sync_file_system(int fd) { return ::syncfs(fd); }
+
+int SystemCalls::open_unnamed(const char* folder, mode_t mode) {
+  return ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+int SystemCalls::link_descriptor(int fd, const char* to) {
+  // Through /proc, which any user may; where it is not mounted, by the
+  // descriptor itself, which needs the privilege to search any folder.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+  if (result != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+    return ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+  }
+  return result;
+}
 int SystemCalls::unlink(const char* name) { return ::unlink(name); }
 int SystemCalls::mkdir(const char* name, mode_t mode) { return ::mkdir(name, mode); }
 
-int SystemCalls::read_folder(const char* name, std::vector<std::string>& names) {
+int SystemCalls::read_folder(const char* name, std::vector<FolderEntry>& entries) {
   DIR* folder = ::opendir(name);
   if (folder == nullptr) {
     return -1;
@@ -51,7 +77,12 @@ int SystemCalls::read_folder(const char* name, std::vector<std::string>& names) 
     }
     const std::string_view entry_name = entry->d_name;
     if (entry_name != "." && entry_name != "..") {
-      names.emplace_back(entry_name);
+      using Type = FolderEntry::Type;
+      const Type type = entry->d_type == DT_DIR                                  ? Type::kFolder
+                        : entry->d_type == DT_REG                                ? Type::kRegular
+                        : entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK ? Type::kUnknown
+                                                                                 : Type::kOther;
+      entries.push_back({std::string(entry_name), type});
     }
   }
   const int error = errno;
