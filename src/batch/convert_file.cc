@@ -217,21 +217,19 @@ FileReport convert_file(const Job& job, const Settings& settings, WorkerMemory& 
 
 void place_outputs(const std::vector<Job>& jobs, std::vector<std::pair<size_t, FileReport>>& reports) {
   files::ResultBatch batch;
-  std::vector<FileReport*> placed;
-  for (auto& [index, report] : reports) {
-    if (report.ready) {
-      batch.add(*report.ready->result);
-      placed.push_back(&report);
+  std::vector<std::pair<size_t, FileReport>*> placed;
+  for (auto& entry : reports) {
+    if (entry.second.ready) {
+      batch.add(*entry.second.ready->result);
+      placed.push_back(&entry);
     }
   }
   const std::vector<std::optional<files::FileError>> failures = batch.place_all();
   for (size_t i = 0; i < placed.size(); ++i) {
-    FileReport& report = *placed[i];
+    auto& [index, report] = *placed[i];
     if (failures[i]) {
       // As any failure to put an output in place: its message alone.
-      const auto at = std::find_if(reports.begin(), reports.end(),
-                                   [&](const auto& entry) { return &entry.second == &report; });
-      report.messages = message_line(jobs[at->first].input, failures[i]->what());
+      report.messages = message_line(jobs[index].input, failures[i]->what());
       report.outcome = Outcome::kFailed;
     }
     report.ready.reset();

@@ -60,6 +60,24 @@ int make_fresh(const std::string& stem, std::string& path, Make&& make) {
   return -1;
 }
 
+/// Makes, with `make`, a fresh name beside the result: for the whole of
+/// BASE first, and cut to the folder's longest name only when that is too
+/// long. Leaves `path` empty on a failure.
+template <typename Make>
+int make_named(SystemCalls& calls, const std::string& folder, const std::string& base, std::string& path,
+               Make&& make) {
+  int result = make_fresh(folder + "/." + base + std::string(kSuffix), path, make);
+  if (result < 0 && errno == ENAMETOOLONG) {
+    result = make_fresh(stem(calls, folder, base), path, make);
+  }
+  if (result < 0) {
+    const int error = errno;
+    path.clear();
+    errno = error;
+  }
+  return result;
+}
+
 /// Whether a failure to make a file with no name says that the folder's
 /// file system cannot, rather than that the file cannot be made at all.
 bool unnamed_unsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
@@ -83,16 +101,9 @@ TemporaryFile::TemporaryFile(const std::string& folder, const std::string& base,
   const auto create = [&](const std::string& path) {
     return calls_.open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
   };
-  // The whole name first: the folder's longest name is asked only when it
-  // is too long.
-  fd_ = make_fresh(folder + "/." + base + std::string(kSuffix), path_, create);
-  if (fd_ < 0 && errno == ENAMETOOLONG) {
-    fd_ = make_fresh(stem(calls_, folder, base), path_, create);
-  }
+  fd_ = make_named(calls_, folder, base, path_, create);
   if (fd_ < 0) {
-    const int error = errno;
-    path_.clear();
-    throw FileError(FileOperation::kOpen, what, error);
+    throw FileError(FileOperation::kOpen, what, errno);
   }
   watch();
 }
@@ -125,14 +136,8 @@ void TemporaryFile::give_name() {
   }
   const HeldSignals hold;
   const auto link = [&](const std::string& path) { return calls_.link_descriptor(fd_, path.c_str()); };
-  int result = make_fresh(folder_ + "/." + base_ + std::string(kSuffix), path_, link);
-  if (result < 0 && errno == ENAMETOOLONG) {
-    result = make_fresh(stem(calls_, folder_, base_), path_, link);
-  }
-  if (result < 0) {
-    const int error = errno;
-    path_.clear();
-    throw FileError(FileOperation::kPlace, what_, error);
+  if (make_named(calls_, folder_, base_, path_, link) < 0) {
+    throw FileError(FileOperation::kPlace, what_, errno);
   }
   watch();
 }
