@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -100,7 +101,13 @@ std::string SystemCalls::current_folder() {
   return name;
 }
 
-long SystemCalls::longest_name(const char* folder) { return ::pathconf(folder, _PC_NAME_MAX); }
+long SystemCalls::longest_name(const char* folder) {
+  // What pathconf(_PC_NAME_MAX) answers on Linux, without pathconf, whose
+  // other answers read the mount table and bring a number parser with them:
+  // some 100 KB of a program that must stay under 1 MiB in memory.
+  struct statfs info {};
+  return ::statfs(folder, &info) == 0 ? static_cast<long>(info.f_namelen) : -1;
+}
 
 int SystemCalls::poll(struct pollfd* fds, nfds_t count, int timeout_ms) {
   return ::poll(fds, count, timeout_ms);

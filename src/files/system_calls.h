@@ -75,7 +75,8 @@ struct SystemCalls {
   virtual int read_folder(const char* name, std::vector<FolderEntry>& entries);
   /// The working folder (`getcwd`), or an empty name with `errno` set.
   virtual std::string current_folder();
-  /// `pathconf(name, _PC_NAME_MAX)`: the longest name the folder takes, or -1.
+  /// The longest name the folder takes, as `pathconf(name, _PC_NAME_MAX)`
+  /// tells it on Linux (the file system's `f_namelen`), or -1.
   virtual long longest_name(const char* folder);
   virtual int poll(struct pollfd* fds, nfds_t count, int timeout_ms);
   /// The process-wide instance that calls the system.
