@@ -32,10 +32,15 @@ class CountedInput : public base::ByteSource {
     try {
       // The first few bytes, which tell the log's kind, are read with a
       // whole block behind them: a small log takes one read and the end.
-      if (capacity < base::kBlockSize && ahead_.empty() && count_ == 0) {
+      if (capacity < base::kBlockSize && !read_ahead_) {
+        read_ahead_ = true;
         ahead_.resize(base::kBlockSize);
         ahead_.resize(file_->read(ahead_.data(), ahead_.size()));
+        if (ahead_.empty()) {
+          return 0;  // the end, told once: a terminal is not asked twice
+        }
       }
+      read_ahead_ = true;
       size_t n = 0;
       if (taken_ < ahead_.size()) {
         n = std::min(capacity, ahead_.size() - taken_);
@@ -66,6 +71,7 @@ class CountedInput : public base::ByteSource {
   uint64_t count_ = 0;
   std::vector<uint8_t> ahead_;  ///< The first block, read whole.
   size_t taken_ = 0;
+  bool read_ahead_ = false;  ///< Past the first read, whether or not it read ahead.
 };
 
 /// The output on its way to the result, counted.
