@@ -25,7 +25,7 @@ test: build
 	  cd $(CURDIR) && bash tools/skipped_tests.sh $(BUILD); exit $$status
 
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target measure read_floor make_bench_log convrt
+	cmake --build $(BUILD) -j $(JOBS) --target measure read_floor grammar_walk make_bench_log convrt
 	-cmake --build $(BUILD) -j $(JOBS) --target frame_bench && $(BUILD)/frame_bench
 	bash bench/run.sh $(BUILD)
 	bash bench/picture.sh $(BUILD)
@@ -33,6 +33,7 @@ bench: build
 	bash bench/vgm.sh $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS) --target convrt-batch
 	bash bench/batch.sh $(BUILD)
+	bash bench/archive.sh $(BUILD)
 
 # Builds the fuzz targets with clang and runs each for FUZZ_SECONDS from the
 # seeds, with its dictionary; what a run finds new stays in FUZZ_BUILD/corpus.

@@ -55,11 +55,11 @@ for round in $(seq "$rounds"); do
   # Which of the two goes first alternates, so that neither always meets a
   # cache the other has warmed.
   if [ $((round % 2)) = 1 ]; then
-    read -r one_s one_rss < <(batch 1 "$work/out1")
+    read -r one_s one_rss _ < <(batch 1 "$work/out1")
     read -r two_s _ < <(batch 2 "$work/out2")
   else
     read -r two_s _ < <(batch 2 "$work/out2")
-    read -r one_s one_rss < <(batch 1 "$work/out1")
+    read -r one_s one_rss _ < <(batch 1 "$work/out1")
   fi
   read -r steps_s _ < <("${pin[@]}" "$build/measure" /dev/null /dev/null bash "$work/two-steps.sh")
   [ "$one_rss" -gt "$rss" ] && rss=$one_rss

@@ -1,5 +1,6 @@
 // Runs a command with standard input from a file and prints its wall time in
-// seconds and its peak resident memory in KiB: measure IN OUT CMD [ARGS...]
+// seconds, its peak resident memory in KiB and its CPU time (user and
+// system) in seconds: measure IN OUT CMD [ARGS...]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -7,6 +8,14 @@
 
 #include <chrono>
 #include <cstdio>
+
+namespace {
+
+double seconds_of(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -30,6 +39,6 @@ int main(int argc, char** argv) {
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.4f %ld\n", seconds, usage.ru_maxrss);
+  std::printf("%.4f %ld %.4f\n", seconds, usage.ru_maxrss, seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime));
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -7,7 +7,8 @@
 #   GYM byte written come from valgrind.
 # - With BENCH_VGM_DIR=DIR, every .vgm and .vgz in DIR, one process each with
 #   --loops 3, beside a shell loop that copies each one's GYM result (made
-#   beforehand) with `cat`. Outputs and copies go to the same disk.
+#   beforehand) with `cat`. Outputs and copies go to the same disk, each into
+#   a new file: those of the round before are removed outside the timed run.
 #   BENCH_ROUNDS=n  rounds (default 11)
 # Then each figure beside its target.
 set -euo pipefail
@@ -26,7 +27,8 @@ mkdir -p "$work/out" "$work/copy" "$work/results"
 : > "$work/rounds"
 rss=0
 for _ in $(seq "$rounds"); do
-  read -r dump_s peak < <("$measure" /dev/null /dev/null "$dump" --raw-log "$work/bench.vgz" "$work/bench.gym")
+  rm -f "$work/bench.gym" "$work/copy/bench.vgm"
+  read -r dump_s peak _ < <("$measure" /dev/null /dev/null "$dump" --raw-log "$work/bench.vgz" "$work/bench.gym")
   read -r zcat_s _ < <("$measure" "$work/bench.vgz" "$work/copy/bench.vgm" zcat)
   [ "$peak" -gt "$rss" ] && rss=$peak
   echo "$dump_s $zcat_s" >> "$work/rounds"
@@ -56,6 +58,7 @@ if [ -n "${BENCH_VGM_DIR:-}" ]; then
   copy='for f; do cat "$f" > "'$work/copy'/${f##*/}"; done'
   : > "$work/rounds"
   for _ in $(seq "$rounds"); do
+    rm -f "$work/out"/* "$work/copy"/*
     read -r dump_s _ < <("$measure" /dev/null /dev/null bash -c "$convert" "$dump" "${logs[@]}")
     read -r cat_s _ < <("$measure" /dev/null /dev/null bash -c "$copy" cat "${results[@]}")
     echo "$dump_s $cat_s" >> "$work/rounds"

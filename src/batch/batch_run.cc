@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "batch/progress.h"
+#include "files/folders.h"
 
 namespace convrt::batch {
 
@@ -30,24 +32,85 @@ struct Shared {
   std::set<size_t> running;
 };
 
-void work(const std::vector<Job>& jobs, const Settings& settings, Shared& shared) {
-  for (;;) {
-    size_t index = 0;
+/// The outputs a worker holds ready before it makes them durable and puts
+/// them in place together (`place_outputs`), and their bytes: enough that
+/// one sync serves many small files, few enough that outputs show soon and
+/// all workers together hold a few hundred descriptors at most.
+constexpr size_t kReadyDescriptors = 256;
+constexpr size_t kMostReady = 32;
+constexpr uint64_t kMostReadyBytes = uint64_t{16} << 20;
+/// How long an output may wait ready while the worker converts others.
+constexpr auto kMostReadyTime = std::chrono::milliseconds(200);
+
+/// The most files a worker takes at once.
+constexpr size_t kMostRun = 256;
+
+/// The files a worker takes from `from` on: those of one output folder, up to
+/// a share of what is left. Workers making files in one folder wait for each
+/// other in the kernel, which holds the folder for each name it adds.
+size_t run_end(const std::vector<Job>& jobs, size_t from, size_t workers) {
+  const size_t most = std::clamp<size_t>((jobs.size() - from) / (2 * workers), 1, kMostRun);
+  const std::string folder = files::parent_folder(jobs[from].output);
+  size_t end = from + 1;
+  while (end < jobs.size() && end - from < most && files::parent_folder(jobs[end].output) == folder) {
+    ++end;
+  }
+  return end;
+}
+
+void work(const std::vector<Job>& jobs, const Settings& settings, size_t workers, size_t most_ready,
+          Shared& shared) {
+  WorkerMemory memory;
+  std::vector<std::pair<size_t, FileReport>> held;
+  uint64_t held_bytes = 0;
+  Clock::time_point held_since;
+  // One lock and one wake-up for a batch of files, not for each.
+  const auto hand_over = [&] {
+    place_outputs(jobs, held);
     {
+      const std::lock_guard<std::mutex> hold(shared.mutex);
+      for (auto& [index, report] : held) {
+        shared.running.erase(index);
+        shared.done.emplace(index, std::move(report));
+      }
+    }
+    held.clear();
+    held_bytes = 0;
+    shared.finished.notify_one();
+  };
+  size_t index = 0;
+  size_t end = 0;
+  for (;; ++index) {
+    if (index == end) {
       const std::lock_guard<std::mutex> hold(shared.mutex);
       if (shared.next == jobs.size()) {
-        return;
+        break;
       }
-      index = shared.next++;
-      shared.running.insert(index);
+      index = shared.next;
+      end = run_end(jobs, index, workers);
+      shared.next = end;
+      for (size_t i = index; i < end; ++i) {
+        shared.running.insert(i);
+      }
     }
-    FileReport report = convert_file(jobs[index], settings);
-    {
-      const std::lock_guard<std::mutex> hold(shared.mutex);
-      shared.running.erase(index);
-      shared.done.emplace(index, std::move(report));
+    // What is ready goes out before a file that may keep the worker waiting
+    // (a pipe, a terminal) or after a while: outputs show as they would one
+    // by one, only later by a fraction of a second.
+    if (!held.empty() && (!jobs[index].regular || Clock::now() - held_since >= kMostReadyTime)) {
+      hand_over();
     }
-    shared.finished.notify_one();
+    FileReport report = convert_file(jobs[index], settings, memory);
+    if (held.empty()) {
+      held_since = Clock::now();
+    }
+    held_bytes += report.bytes_out;
+    held.emplace_back(index, std::move(report));
+    if (held.size() >= most_ready || held_bytes >= kMostReadyBytes) {
+      hand_over();
+    }
+  }
+  if (!held.empty()) {
+    hand_over();
   }
 }
 
@@ -59,7 +122,8 @@ Totals run_batch(const std::vector<Job>& jobs, const Settings& settings, int wor
   std::vector<std::thread> threads;
   const size_t count = std::min(jobs.size(), static_cast<size_t>(std::max(workers, 1)));
   for (size_t i = 0; i < count; ++i) {
-    threads.emplace_back(work, std::cref(jobs), std::cref(settings), std::ref(shared));
+    threads.emplace_back(work, std::cref(jobs), std::cref(settings), count,
+                         std::clamp<size_t>(kReadyDescriptors / count, 1, kMostReady), std::ref(shared));
   }
   std::optional<ProgressLine> progress;
   if (progress_fd >= 0 && jobs.size() > 1) {

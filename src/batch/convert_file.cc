@@ -1,5 +1,7 @@
 #include "batch/convert_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "files/file_source.h"
 #include "files/folders.h"
 #include "files/output_lock.h"
+#include "files/result_batch.h"
 #include "files/result_file.h"
 #include "files/safe_text.h"
 #include "format/dac_frames.h"
@@ -28,7 +31,25 @@ class CountedInput : public base::ByteSource {
   explicit CountedInput(const std::string& name) : file_(open(name)) {}
   size_t read(uint8_t* data, size_t capacity) override {
     try {
-      const size_t n = file_->read(data, capacity);
+      // The first few bytes, which tell the log's kind, are read with a
+      // whole block behind them: a small log takes one read and the end.
+      if (capacity < base::kBlockSize && !read_ahead_) {
+        read_ahead_ = true;
+        ahead_.resize(base::kBlockSize);
+        ahead_.resize(file_->read(ahead_.data(), ahead_.size()));
+        if (ahead_.empty()) {
+          return 0;  // the end, told once: a terminal is not asked twice
+        }
+      }
+      read_ahead_ = true;
+      size_t n = 0;
+      if (taken_ < ahead_.size()) {
+        n = std::min(capacity, ahead_.size() - taken_);
+        std::copy_n(ahead_.data() + taken_, n, data);
+        taken_ += n;
+      } else {
+        n = file_->read(data, capacity);
+      }
       count_ += n;
       return n;
     } catch (const files::FileError& error) {
@@ -49,6 +70,9 @@ class CountedInput : public base::ByteSource {
 
   std::unique_ptr<files::FileSource> file_;
   uint64_t count_ = 0;
+  std::vector<uint8_t> ahead_;  ///< The first block, read whole.
+  size_t taken_ = 0;
+  bool read_ahead_ = false;  ///< Past the first read, whether or not it read ahead.
 };
 
 /// The output on its way to the result, counted.
@@ -77,6 +101,7 @@ logs::ReadOptions read_options(const Job& job, const Settings& settings) {
 }
 
 struct Converted {
+  std::unique_ptr<ReadyOutput> ready;  ///< The output, when it waits to be put in place.
   std::optional<logs::vgm::VgmReport> vgm;
   std::string sampled_channel6;  ///< The warning for a chosen channel 6 that played samples, if any.
   LeftOut left_out;
@@ -85,20 +110,38 @@ struct Converted {
   uint64_t frames = 0;
 };
 
-Converted convert(const Job& job, const Settings& settings) {
+Converted convert(const Job& job, const Settings& settings, WorkerMemory& memory) {
   if (settings.loops > 0 && !files::rereadable(job.input)) {
     throw base::DataError("--loops reads the log again from its loop point, which a pipe cannot give");
   }
   CountedInput input(job.input);
-  if (settings.make_folders) {
-    const std::string folder = files::parent_folder(job.output);
-    if (!folder.empty()) {
-      files::make_folders(folder);
-    }
+  const std::string folder = settings.make_folders ? files::parent_folder(job.output) : "";
+  // The folder made for this worker's last output is not looked at again,
+  // unless the output cannot be made in it.
+  const bool made = !folder.empty() && folder == memory.folder_made;
+  if (!folder.empty() && !made) {
+    files::make_folders(folder);
+    memory.folder_made = folder;
   }
   const std::string locked = job.output == "-" ? "/dev/stdout" : job.output;
-  std::optional<files::OutputLock> lock(std::in_place, locked);
-  files::ResultFile result(job.output, input.identity());
+  auto ready = std::make_unique<ReadyOutput>();
+  try {
+    ready->result = std::make_unique<files::ResultFile>(job.output, input.identity(),
+                                                        files::SystemCalls::real(), job.regular);
+  } catch (const files::FileError& error) {
+    if (!made || error.error_number != ENOENT) {
+      throw;
+    }
+    files::make_folders(folder);
+    ready->result = std::make_unique<files::ResultFile>(job.output, input.identity(),
+                                                        files::SystemCalls::real(), job.regular);
+  }
+  files::ResultFile& result = *ready->result;
+  // A new output has nothing to lock, and one made meanwhile is found when
+  // the result is placed.
+  if (!result.is_new()) {
+    ready->lock.emplace(locked);
+  }
   CountedOutput output(result);
   convert::ConversionSink conversion(output, settings.channels);
   const int place6 = settings.channels.place_of(format::kChannels);
@@ -122,11 +165,13 @@ Converted convert(const Job& job, const Settings& settings) {
   done.bytes_in = input.count();
   done.bytes_out = output.count();
   done.frames = conversion.frames();
-  if (!lock->held()) {
+  if (ready->lock && !ready->lock->held()) {
     // A file made meanwhile, by the dialogue say, is not replaced under it.
-    lock.emplace(locked);
+    ready->lock.emplace(locked);
   }
-  result.commit();
+  if (result.commit_later()) {
+    done.ready = std::move(ready);
+  }
   return done;
 }
 
@@ -137,14 +182,14 @@ std::string message_line(const std::string& file, const std::string& text) {
          "\n";
 }
 
-FileReport convert_file(const Job& job, const Settings& settings) {
+FileReport convert_file(const Job& job, const Settings& settings, WorkerMemory& memory) {
   FileReport report;
   const auto say = [&](const std::string& text) { report.messages += message_line(job.input, text); };
   if (!job.fault.empty()) {
     say(job.fault);
     return report;
   }
-  if (job.input != "-" && files::is_folder(job.input)) {
+  if (!job.regular && job.input != "-" && files::is_folder(job.input)) {
     say("is a folder (-r converts the logs in it)");
     return report;
   }
@@ -156,7 +201,9 @@ FileReport convert_file(const Job& job, const Settings& settings) {
     return report;
   }
   try {
-    const Converted done = convert(job, settings);
+    Converted done = convert(job, settings, memory);
+    report.ready = std::move(done.ready);
+    report.bytes_out = done.bytes_out;
     if (!settings.quiet) {
       for (const std::string& warning : logs::vgm::warning_texts(done.vgm)) {
         say("warning: " + warning);
@@ -184,6 +231,27 @@ FileReport convert_file(const Job& job, const Settings& settings) {
     say(error.what());
   }
   return report;
+}
+
+void place_outputs(const std::vector<Job>& jobs, std::vector<std::pair<size_t, FileReport>>& reports) {
+  files::ResultBatch batch;
+  std::vector<std::pair<size_t, FileReport>*> placed;
+  for (auto& entry : reports) {
+    if (entry.second.ready) {
+      batch.add(*entry.second.ready->result);
+      placed.push_back(&entry);
+    }
+  }
+  const std::vector<std::optional<files::FileError>> failures = batch.place_all();
+  for (size_t i = 0; i < placed.size(); ++i) {
+    auto& [index, report] = *placed[i];
+    if (failures[i]) {
+      // As any failure to put an output in place: its message alone.
+      report.messages = message_line(jobs[index].input, failures[i]->what());
+      report.outcome = Outcome::kFailed;
+    }
+    report.ready.reset();
+  }
 }
 
 }  // namespace convrt::batch

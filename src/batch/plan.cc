@@ -33,21 +33,25 @@ std::string joined(const std::string& folder, const std::string& name) {
 /// its name falls.
 void walk(const std::string& folder, const std::string& relative, const BatchArguments& line,
           std::vector<Job>& jobs) {
-  std::vector<std::string> names;
+  std::vector<files::FolderEntry> names;
   try {
     names = files::folder_names(folder);
   } catch (const files::FileError& fault) {
     jobs.push_back({folder, "", "cannot read the folder: " + fault.reason});
     return;
   }
-  for (const std::string& name : names) {
+  using Type = files::FolderEntry::Type;
+  for (const auto& [name, type] : names) {
     const std::string path = joined(folder, name);
     const std::string below = relative.empty() ? name : relative + "/" + name;
-    // Symbolic links to folders are not followed: a link cycle would never end.
-    if (files::is_folder_itself(path)) {
+    // What the folder tells of a name spares a look at it; a symbolic link
+    // is looked at. Links to folders are not followed: a link cycle would
+    // never end.
+    if (type == Type::kFolder || (type == Type::kUnknown && files::is_folder_itself(path))) {
       walk(path, below, line, jobs);
-    } else if (has_log_extension(name) && files::is_regular_file(path)) {
-      jobs.push_back({path, output_name(line.folder ? joined(*line.folder, below) : path), ""});
+    } else if (has_log_extension(name) &&
+               (type == Type::kRegular || (type == Type::kUnknown && files::is_regular_file(path)))) {
+      jobs.push_back({path, output_name(line.folder ? joined(*line.folder, below) : path), "", true});
     }
   }
 }
@@ -77,14 +81,15 @@ std::vector<Job> plan_jobs(const BatchArguments& line) {
     const std::string output = line.out      ? *line.out
                                : line.folder ? joined(*line.folder, output_name(base_name(file)))
                                              : output_name(file);
-    jobs.push_back({file, output, ""});
+    jobs.push_back({file, output, "", file != "-" && files::is_regular_file(file)});
   }
   std::map<std::string, const Job*> writers;
+  const std::string here = files::SystemCalls::real().current_folder();
   for (const Job& job : jobs) {
     if (job.output.empty() || job.output == "-") {
       continue;
     }
-    const std::string key = files::absolute_name(job.output);
+    const std::string key = files::absolute_name(job.output, here);
     const auto [at, added] = writers.emplace(key, &job);
     if (!added) {
       throw base::UsageError(files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +

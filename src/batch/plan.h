@@ -10,9 +10,10 @@ namespace convrt::batch {
 
 /// One log to convert and where its output goes.
 struct Job {
-  std::string input;   ///< As named or found; "-" is standard input.
-  std::string output;  ///< "-" is standard output.
-  std::string fault;   ///< Why it cannot be converted, found while planning (a folder that cannot be read).
+  std::string input;     ///< As named or found; "-" is standard input.
+  std::string output;    ///< "-" is standard output.
+  std::string fault;     ///< Why it cannot be converted, found while planning (a folder that cannot be read).
+  bool regular = false;  ///< A regular file when planned: no folder, and no pipe to wait for.
 };
 
 /// `name` with its last extension replaced by ".bin", or ".bin" added to a

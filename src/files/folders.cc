@@ -48,12 +48,13 @@ bool is_folder_itself(const std::string& name, SystemCalls& calls) {
   return S_ISDIR(mode_of(calls, name, false));
 }
 
-std::vector<std::string> folder_names(const std::string& folder, SystemCalls& calls) {
-  std::vector<std::string> names;
+std::vector<FolderEntry> folder_names(const std::string& folder, SystemCalls& calls) {
+  std::vector<FolderEntry> names;
   if (calls.read_folder(folder.c_str(), names) != 0) {
     throw FileError(FileOperation::kReadFolder, folder, errno);
   }
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return names;
 }
 
@@ -118,12 +119,13 @@ void make_folders(const std::string& folder, SystemCalls& calls) {
 }
 
 std::string absolute_name(const std::string& name, SystemCalls& calls) {
+  return absolute_name(name, name.starts_with('/') ? std::string() : calls.current_folder());
+}
+
+std::string absolute_name(const std::string& name, const std::string& here) {
   std::string whole = name;
-  if (!name.starts_with('/')) {
-    const std::string here = calls.current_folder();
-    if (!here.empty()) {
-      whole = here + "/" + name;
-    }
+  if (!name.starts_with('/') && !here.empty()) {
+    whole = here + "/" + name;
   }
   std::vector<std::string> parts;
   bool ends_in_folder = false;

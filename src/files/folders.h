@@ -16,9 +16,9 @@ bool is_regular_file(const std::string& name, SystemCalls& calls = SystemCalls::
 /// A folder, and not a symbolic link to one.
 bool is_folder_itself(const std::string& name, SystemCalls& calls = SystemCalls::real());
 
-/// The names in `folder`, sorted by their bytes; throws `FileError` when it
-/// cannot be read.
-std::vector<std::string> folder_names(const std::string& folder, SystemCalls& calls = SystemCalls::real());
+/// The names in `folder`, sorted by their bytes, each with its type where
+/// the folder tells it; throws `FileError` when it cannot be read.
+std::vector<FolderEntry> folder_names(const std::string& folder, SystemCalls& calls = SystemCalls::real());
 
 /// The folder that holds the last part of `name`, as written: "a/b" of
 /// "a/b/c" and of "a/b/", "/" of "/c", and nothing for a bare name.
@@ -34,6 +34,9 @@ void make_folders(const std::string& folder, SystemCalls& calls = SystemCalls::r
 /// slashes. Two names of one file by other links stay two. A relative name
 /// stays relative where the working folder cannot be told.
 std::string absolute_name(const std::string& name, SystemCalls& calls = SystemCalls::real());
+/// The same with the working folder given (`SystemCalls::current_folder`),
+/// for many names: empty where it cannot be told.
+std::string absolute_name(const std::string& name, const std::string& here);
 
 }  // namespace convrt::files
 

@@ -1,10 +1,12 @@
 #include "files/folders.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/file_error.h"
 #include "support/program_runner.h"
@@ -87,12 +89,31 @@ TEST(Folders, APartThatIsNoFolderOrCannotBeMadeIsTold) {
   EXPECT_FALSE(exists(root / "new"));
 }
 
+TEST(Folders, AFolderTellsWhatEachNameIsButALink) {
+  const testing::TempFolder root;
+  testing::write_file(root / "file", {});
+  std::filesystem::create_directory(root / "folder");
+  std::filesystem::create_symlink("file", root / "link");
+  ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+  using Type = FolderEntry::Type;
+  // A folder may also answer "unknown" for any name, which the walk then
+  // looks up; this one's file system tells.
+  EXPECT_EQ(folder_names(root.path()), (std::vector<FolderEntry>{{"file", Type::kRegular},
+                                                                 {"folder", Type::kFolder},
+                                                                 {"link", Type::kUnknown},
+                                                                 {"pipe", Type::kOther}}));
+}
+
 TEST(Folders, AFolderListsItsNamesSortedWithoutDots) {
   const testing::TempFolder root;
   for (const char* name : {"b", "a", "C", ".hidden"}) {
     testing::write_file(root / name, {});
   }
-  EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{".hidden", "C", "a", "b"}));
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : folder_names(root.path())) {
+    names.push_back(entry.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "C", "a", "b"}));
   try {
     folder_names(root / "none");
     ADD_FAILURE() << "a missing folder listed";

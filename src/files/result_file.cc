@@ -10,6 +10,7 @@
 
 #include "base/path.h"
 #include "files/file_error.h"
+#include "files/output_lock.h"
 #include "files/signals.h"
 
 namespace convrt::files {
@@ -38,6 +39,7 @@ std::string temporary_folder() {
 struct Followed {
   std::string path;
   int descriptor = -1;
+  bool missing = false;  ///< Nothing has OUT's name, not even a link: a new file is to be made.
 };
 
 Followed follow_links(SystemCalls& calls, const std::string& out) {
@@ -46,8 +48,16 @@ Followed follow_links(SystemCalls& calls, const std::string& out) {
   for (int hops = 0;; ++hops) {
     followed.descriptor = named_descriptor(followed.path);
     struct stat info {};
-    if (followed.descriptor >= 0 || calls.lstat(followed.path.c_str(), &info) != 0 ||
-        !S_ISLNK(info.st_mode)) {
+    if (followed.descriptor >= 0) {
+      return followed;
+    }
+    if (calls.lstat(followed.path.c_str(), &info) != 0) {
+      // Only OUT's own name tells: a link's text may name nothing that
+      // `stat` cannot still reach (a pipe's, through /proc).
+      followed.missing = hops == 0 && errno == ENOENT;
+      return followed;
+    }
+    if (!S_ISLNK(info.st_mode)) {
       return followed;
     }
     if (hops == kMostLinks) {
@@ -118,8 +128,8 @@ std::optional<std::string> terminal_named(const std::string& out) {
 }
 
 ResultFile::ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input,
-                       SystemCalls& calls)
-    : calls_(calls), out_(out), in_place_(calls, -1) {
+                       SystemCalls& calls, bool unnamed)
+    : calls_(calls), out_(out), unnamed_(unnamed), in_place_(calls, -1) {
   const Followed followed = follow_links(calls_, out);
   if (followed.descriptor >= 0) {
     take_descriptor(followed.descriptor, input);
@@ -127,14 +137,16 @@ ResultFile::ResultFile(const std::string& out, const std::optional<base::FileIde
   }
   target_ = followed.path;
   struct stat info {};
-  if (calls_.stat(out.c_str(), &info) != 0) {
-    if (errno != ENOENT) {
+  // A name that is not there needs no second look.
+  if (followed.missing || calls_.stat(out.c_str(), &info) != 0) {
+    if (!followed.missing && errno != ENOENT) {
       fail(FileOperation::kExamine, out);
     }
+    is_new_ = true;
     // A new file, made with what `>` would give it: the umask's mode, the
     // folder's group rules.
     kind_ = Kind::kReplace;
-    temporary_.emplace(base::folder_of(target_), base_of(target_), 0666, out, calls_);
+    temporary_.emplace(base::folder_of(target_), base_of(target_), 0666, out, calls_, unnamed_);
     return;
   }
   if (S_ISDIR(info.st_mode)) {
@@ -206,7 +218,7 @@ bool ResultFile::replace_keeps_all() {
     return false;
   }
   try {
-    temporary_.emplace(base::folder_of(target_), base_of(target_), 0600, out_, calls_);
+    temporary_.emplace(base::folder_of(target_), base_of(target_), 0600, out_, calls_, unnamed_);
   } catch (const base::Error&) {
     return false;  // a writable file in a folder where nothing can be made
   }
@@ -224,7 +236,7 @@ bool ResultFile::replace_keeps_all() {
 }
 
 void ResultFile::write(const uint8_t* data, size_t size) {
-  write_all(calls_, temporary_->fd(), data, size, temporary_->path());
+  write_all(calls_, temporary_->fd(), data, size, temporary_->unnamed() ? out_ : temporary_->path());
 }
 
 void ResultFile::copy_to(int fd) const {
@@ -302,13 +314,61 @@ void ResultFile::commit() {
       if (calls_.fsync(temporary_->fd()) != 0) {
         fail(FileOperation::kStore, out_);
       }
-      temporary_->close();
-      if (calls_.rename(temporary_->path().c_str(), target_.c_str()) != 0) {
-        fail(FileOperation::kPlace, out_);
-      }
-      temporary_->placed();
+      put_in_place();
       return;
   }
 }
+
+bool ResultFile::commit_later() {
+  if (kind_ != Kind::kReplace) {
+    commit();
+    return false;
+  }
+  return true;
+}
+
+void ResultFile::place() { put_in_place(); }
+
+void ResultFile::put_in_place() {
+  if (is_new_ && place_new()) {
+    return;
+  }
+  // Over a file: renamed, under a temporary name first if it has none. One
+  // made meanwhile under a new output's name (by the dialogue, say) is not
+  // replaced while another program holds it locked.
+  std::optional<OutputLock> lock;
+  if (is_new_) {
+    lock.emplace(target_, calls_);
+  }
+  temporary_->give_name();
+  temporary_->close();
+  if (calls_.rename(temporary_->path().c_str(), target_.c_str()) != 0) {
+    fail(FileOperation::kPlace, out_);
+  }
+  temporary_->placed();
+}
+
+bool ResultFile::place_new() {
+  if (temporary_->unnamed()) {
+    if (!temporary_->link_new(target_)) {
+      return false;
+    }
+    temporary_->close();
+    return true;
+  }
+  temporary_->close();
+  if (calls_.rename_new(temporary_->path().c_str(), target_.c_str()) == 0) {
+    temporary_->placed();
+    return true;
+  }
+  if (errno != EEXIST) {
+    fail(FileOperation::kPlace, out_);
+  }
+  return false;
+}
+
+int ResultFile::ready_descriptor() const { return temporary_->fd(); }
+
+std::string ResultFile::folder() const { return base::folder_of(target_); }
 
 }  // namespace convrt::files

@@ -39,16 +39,36 @@ class ResultFile : public base::ByteSink {
   /// OUT that cannot be written (a folder, a file `>` may not write) and for
   /// OUT being the file of `input`, the identity of the file the result is
   /// made from.
+  /// With `unnamed`, a result renamed into its place is made in a file
+  /// with no name where the file system makes one (see `TemporaryFile`).
   ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input,
-             SystemCalls& calls = SystemCalls::real());
+             SystemCalls& calls = SystemCalls::real(), bool unnamed = false);
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
 
   /// Adds to the result in the making.
   void write(const uint8_t* data, size_t size) override;
 
-  /// Puts the finished result in place.
+  /// Puts the finished result in place; one renamed into its place is made
+  /// durable first (`fsync`), so that a power loss leaves OUT whole, old or new.
   void commit();
+
+  /// The same for a result that goes with others (`ResultBatch`): one that
+  /// is to be renamed into its place is left ready, its bytes written but
+  /// neither made durable nor renamed, and true returned; any other is put
+  /// in place at once, and false returned.
+  bool commit_later();
+  /// Renames a result `commit_later` left ready into its place, once it is
+  /// durable. One that was new is not put over a file made meanwhile that
+  /// another program holds locked.
+  void place();
+  /// The descriptor of a result left ready, and the folder it goes into.
+  [[nodiscard]] int ready_descriptor() const;
+  [[nodiscard]] std::string folder() const;
+  /// Whether nothing had OUT's name when it was examined.
+  [[nodiscard]] bool is_new() const { return is_new_; }
+  /// OUT as the user named it.
+  [[nodiscard]] const std::string& name() const { return out_; }
 
  private:
   enum class Kind : uint8_t { kDescriptor, kDirect, kInPlace, kReplace };
@@ -57,12 +77,17 @@ class ResultFile : public base::ByteSink {
   void take_regular_file(const std::optional<base::FileIdentity>& input);
   [[nodiscard]] bool replace_keeps_all();
   void rewrite_in_place();
+  void put_in_place();
+  /// Gives a new output its name where nothing has it yet; false if something does.
+  bool place_new();
   void copy_to(int fd) const;
 
   SystemCalls& calls_;
   std::string out_;     ///< As the user named it, for messages.
   std::string target_;  ///< OUT with its links followed, as a name.
   Kind kind_ = Kind::kReplace;
+  bool is_new_ = false;  ///< OUT was not there when it was examined.
+  bool unnamed_;
   int descriptor_ = -1;  ///< The one OUT names.
   Descriptor in_place_;  ///< OUT, opened to be rewritten in place.
   std::optional<TemporaryFile> temporary_;

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <string_view>
 
 namespace convrt::files {
@@ -35,10 +37,35 @@ int SystemCalls::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, 
 int SystemCalls::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 ssize_t SystemCalls::attribute_size(int fd, const char* name) { return ::fgetxattr(fd, name, nullptr, 0); }
 int SystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+
+int SystemCalls::rename_new(const char* from, const char* to) {
+  const int result = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    errno = EEXIST;
+  }
+  return result;
+}
+
+int SystemCalls::sync_file_system(int fd) { return ::syncfs(fd); }
+
+int SystemCalls::open_unnamed(const char* folder, mode_t mode) {
+  return ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+int SystemCalls::link_descriptor(int fd, const char* to) {
+  // Through /proc, which any user may; where it is not mounted, by the
+  // descriptor itself, which needs the privilege to search any folder.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+  if (result != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+    return ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+  }
+  return result;
+}
 int SystemCalls::unlink(const char* name) { return ::unlink(name); }
 int SystemCalls::mkdir(const char* name, mode_t mode) { return ::mkdir(name, mode); }
 
-int SystemCalls::read_folder(const char* name, std::vector<std::string>& names) {
+int SystemCalls::read_folder(const char* name, std::vector<FolderEntry>& entries) {
   DIR* folder = ::opendir(name);
   if (folder == nullptr) {
     return -1;
@@ -51,7 +78,12 @@ int SystemCalls::read_folder(const char* name, std::vector<std::string>& names) 
     }
     const std::string_view entry_name = entry->d_name;
     if (entry_name != "." && entry_name != "..") {
-      names.emplace_back(entry_name);
+      using Type = FolderEntry::Type;
+      const Type type = entry->d_type == DT_DIR                                  ? Type::kFolder
+                        : entry->d_type == DT_REG                                ? Type::kRegular
+                        : entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK ? Type::kUnknown
+                                                                                 : Type::kOther;
+      entries.push_back({std::string(entry_name), type});
     }
   }
   const int error = errno;
@@ -69,7 +101,13 @@ std::string SystemCalls::current_folder() {
   return name;
 }
 
-long SystemCalls::longest_name(const char* folder) { return ::pathconf(folder, _PC_NAME_MAX); }
+long SystemCalls::longest_name(const char* folder) {
+  // What pathconf(_PC_NAME_MAX) answers on Linux, without pathconf, whose
+  // other answers read the mount table and bring a number parser with them:
+  // some 100 KB of a program that must stay under 1 MiB in memory.
+  struct statfs info {};
+  return ::statfs(folder, &info) == 0 ? static_cast<long>(info.f_namelen) : -1;
+}
 
 int SystemCalls::poll(struct pollfd* fds, nfds_t count, int timeout_ms) {
   return ::poll(fds, count, timeout_ms);

@@ -6,10 +6,19 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace convrt::files {
+
+/// A name in a folder, with what the folder says it is, where it says so.
+struct FolderEntry {
+  enum class Type : uint8_t { kUnknown, kFolder, kRegular, kOther };
+  std::string name;
+  Type type = Type::kUnknown;
+  friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
+};
 
 /// Every call the programs make of the file system, behind one seam so that
 /// tests can make any one of them fail. Each returns what the system call
@@ -46,14 +55,28 @@ struct SystemCalls {
   /// or -1 where the file has none.
   virtual ssize_t attribute_size(int fd, const char* name);
   virtual int rename(const char* from, const char* to);
+  /// `renameat2` with RENAME_NOREPLACE: -1 with EEXIST when `to` exists.
+  /// Where the file system cannot tell, it fails with EEXIST too, so that
+  /// the caller takes the careful way.
+  virtual int rename_new(const char* from, const char* to);
+  /// `open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode)`: a file with no
+  /// name, in the folder's file system.
+  virtual int open_unnamed(const char* folder, mode_t mode);
+  /// `linkat` of an open file to the name `to`, which must not exist; for a
+  /// file with no name, gives it one.
+  virtual int link_descriptor(int fd, const char* to);
+  /// `syncfs(fd)`: every file of the file system that holds `fd` durable.
+  virtual int sync_file_system(int fd);
   virtual int unlink(const char* name);
   virtual int mkdir(const char* name, mode_t mode);
   /// The names in a folder, "." and ".." left out, in the order the system
-  /// gives them; -1 with `errno` when the folder cannot be read.
-  virtual int read_folder(const char* name, std::vector<std::string>& names);
+  /// gives them, each with its type where the folder tells it (a symbolic
+  /// link is of unknown type); -1 with `errno` when the folder cannot be read.
+  virtual int read_folder(const char* name, std::vector<FolderEntry>& entries);
   /// The working folder (`getcwd`), or an empty name with `errno` set.
   virtual std::string current_folder();
-  /// `pathconf(name, _PC_NAME_MAX)`: the longest name the folder takes, or -1.
+  /// The longest name the folder takes, as `pathconf(name, _PC_NAME_MAX)`
+  /// tells it on Linux (the file system's `f_namelen`), or -1.
   virtual long longest_name(const char* folder);
   virtual int poll(struct pollfd* fds, nfds_t count, int timeout_ms);
   /// The process-wide instance that calls the system.
