@@ -21,6 +21,24 @@ inline std::string file_of(const std::string& path) {
   return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
 }
 
+/// Where the extension of the last part of `name` begins, or npos. A
+/// leading dot (".hidden") is no extension.
+inline size_t extension_at(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot <= start ? std::string::npos : dot;
+}
+
+/// `name` with its last extension replaced by `extension`, or `extension`
+/// added to a name that has none: "song.vgz" and ".bin" give "song.bin",
+/// "a.b/c" "a.b/c.bin". The name every program makes for an output beside
+/// its input.
+inline std::string with_extension(const std::string& name, const std::string& extension) {
+  const size_t dot = extension_at(name);
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
+}
+
 }  // namespace convrt::base
 
 #endif  // CONVRT_BASE_PATH_H_

@@ -1,83 +1,104 @@
 #include "batch/arguments.h"
 
+#include <array>
+
+#include "base/command_line.h"
 #include "base/decimal.h"
 #include "base/error.h"
 #include "logs/read_options.h"
 
 namespace convrt::batch {
 
-BatchArguments parse_arguments(const std::vector<std::string>& args) {
-  BatchArguments line;
-  const auto fail = [](const std::string& why) { return base::UsageError(why); };
-  bool options_ended = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_ended || arg == "-" || !arg.starts_with('-')) {
-      line.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "--version") {
-      (arg == "--help" ? line.help : line.version) = true;
-      continue;
-    }
-    if (arg == "-r" || arg == "-n" || arg == "-v" || arg == "-q") {
-      bool& flag = arg == "-r"   ? line.recursive
-                   : arg == "-n" ? line.keep_existing
-                   : arg == "-v" ? line.verbose
-                                 : line.quiet;
-      flag = true;
-      continue;
-    }
-    if (arg == "-o" || arg == "-d" || arg == "-j" || arg == "--loops" || arg == "--channels") {
-      if (i + 1 == args.size()) {
-        throw fail(arg + " needs a value");
-      }
-      const std::string& value = args[++i];
-      if (arg == "-o" || arg == "-d") {
-        if (value.empty()) {
-          throw fail(arg + " needs a name");
-        }
-        (arg == "-o" ? line.out : line.folder) = value;
-      } else if (arg == "-j") {
-        const std::optional<int> jobs = base::parse_decimal_int(value, 1, kMostJobs);
-        if (!jobs) {
-          throw fail("-j takes a number of files from 1 to " + std::to_string(kMostJobs));
-        }
-        line.jobs = *jobs;
-      } else if (arg == "--channels") {
-        try {
-          line.channels = format::ChannelChoice::parse(value);
-        } catch (const base::UsageError& why) {
-          throw fail(std::string("--channels takes ") + format::kChannelListRule + ": " + why.what());
-        }
-      } else {
-        const std::optional<int> loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
-        if (!loops) {
-          throw fail("--loops takes a number from 0 to 255");
-        }
-        line.loops = *loops;
-      }
-      continue;
-    }
-    throw fail("unknown option " + arg);
+namespace {
+
+/// One option: its names, and what its value makes of the line; `written`
+/// names the option as given, for the refusal of a value.
+struct BatchOption {
+  base::OptionName option;
+  void (*take)(BatchArguments& line, const std::string& value, const std::string& written);
+};
+
+void set_name(std::optional<std::string>& name, const std::string& value, const std::string& written) {
+  if (value.empty()) {
+    throw base::UsageError(written + " needs a name");
   }
+  name = value;
+}
+
+constexpr auto kOptions = std::to_array<BatchOption>({
+    {{"output", 'o', true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       set_name(line.out, value, written);
+     }},
+    {{"directory", 'd', true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       set_name(line.folder, value, written);
+     }},
+    {{"recursive", 'r'},
+     [](BatchArguments& line, const std::string&, const std::string&) { line.recursive = true; }},
+    {{"no-clobber", 'n'},
+     [](BatchArguments& line, const std::string&, const std::string&) { line.keep_existing = true; }},
+    {{"jobs", 'j', true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       const std::optional<int> jobs = base::parse_decimal_int(value, 1, kMostJobs);
+       if (!jobs) {
+         throw base::UsageError(written + " takes a number of files from 1 to " + std::to_string(kMostJobs));
+       }
+       line.jobs = *jobs;
+     }},
+    {{"loops", 0, true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       const std::optional<int> loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
+       if (!loops) {
+         throw base::UsageError(written + " takes a number from 0 to 255");
+       }
+       line.loops = *loops;
+     }},
+    {{"channels", 0, true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       try {
+         line.channels = format::ChannelChoice::parse(value);
+       } catch (const base::UsageError& why) {
+         throw base::UsageError(written + " takes " + format::kChannelListRule + ": " + why.what());
+       }
+     }},
+    {{"verbose", 'v'},
+     [](BatchArguments& line, const std::string&, const std::string&) { line.verbose = true; }},
+    {{"quiet", 'q'}, [](BatchArguments& line, const std::string&, const std::string&) { line.quiet = true; }},
+    {{"force", 'f'}, [](BatchArguments& line, const std::string&, const std::string&) { line.force = true; }},
+    {{"help", 'h'}, [](BatchArguments& line, const std::string&, const std::string&) { line.help = true; }},
+    {{"version"}, [](BatchArguments& line, const std::string&, const std::string&) { line.version = true; }},
+});
+
+}  // namespace
+
+BatchArguments parse_arguments(const std::vector<std::string>& args, bool input_is_terminal) {
+  const base::CommandLine read = base::read_command_line(kOptions, args);
+  BatchArguments line;
+  for (const base::GivenOption& given : read.options) {
+    kOptions[given.row].take(line, given.value, given.written);
+  }
+  line.files = read.operands;
   if (line.help || line.version) {
     return line;
   }
-  if (line.files.empty()) {
-    throw fail("no file named");
+  const bool placed = line.recursive || line.folder;
+  if (line.files.empty() && !input_is_terminal && !placed) {
+    line.files = {"-"};
   }
-  if (line.out && (line.files.size() > 1 || line.recursive || line.folder)) {
-    throw fail(line.files.size() > 1 ? "-o names the output of one FILE; -d DIR places several"
-                                     : "-o names the output of one FILE, not with -r or -d");
+  if (line.files.empty()) {
+    throw base::UsageError("no file named");
+  }
+  if (line.files == std::vector<std::string>{"-"} && !placed && !line.out) {
+    line.out = "-";
+  }
+  if (line.out && (line.files.size() > 1 || placed)) {
+    throw base::UsageError(line.files.size() > 1 ? "-o names the output of one FILE; -d DIR places several"
+                                                 : "-o names the output of one FILE, not with -r or -d");
   }
   for (const std::string& file : line.files) {
     if (file == "-" && !line.out) {
-      throw fail("standard input (-) needs -o OUT");
+      throw base::UsageError("standard input (-) needs -o OUT");
     }
   }
   return line;

@@ -19,6 +19,7 @@ struct BatchArguments {
   bool keep_existing = false;         ///< -n: existing outputs are left alone.
   bool verbose = false;               ///< -v
   bool quiet = false;                 ///< -q: no warnings.
+  bool force = false;                 ///< -f: a stream is written to a terminal too.
   int jobs = 0;                       ///< -j: files at once; 0 for the number of cores.
   int loops = 0;                      ///< --loops: a VGM's loop played again.
   format::ChannelChoice channels;     ///< --channels: the log's channels in the stream's five.
@@ -32,8 +33,10 @@ inline constexpr int kMostJobs = static_cast<int>(files::kMostWatchedNames);
 
 /// Reads the arguments; a usage error is thrown as `base::UsageError`.
 /// Options may come anywhere before `--`, after which every argument is a
-/// FILE.
-BatchArguments parse_arguments(const std::vector<std::string>& args);
+/// FILE. Without a FILE, the converter is a filter of standard input to
+/// standard output, as long as `input_is_terminal` is false; a FILE of `-`
+/// alone is the same filter.
+BatchArguments parse_arguments(const std::vector<std::string>& args, bool input_is_terminal);
 
 }  // namespace convrt::batch
 

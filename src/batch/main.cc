@@ -16,28 +16,35 @@
 #include "batch/batch_run.h"
 #include "batch/plan.h"
 #include "files/result_file.h"
+#include "files/safe_text.h"
 
 namespace convrt::batch {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: convrt-batch [OPTIONS] FILE...\n"
+    "usage: convrt-batch [OPTION]... FILE...\n"
+    "   or: convrt-batch [OPTION]... < LOG > STREAM\n"
     "Converts each log (GYM, GYMX, packed GYMX, VGM or VGZ, told by its content)\n"
     "to the event stream convrt writes for it, with no intermediate file.\n"
     "Each output goes beside its input, its last extension replaced by .bin.\n"
-    "  -o OUT      the output of the one FILE (- is standard output)\n"
-    "  -d DIR      put the outputs into DIR, made if missing\n"
-    "  -r          convert the logs in folders and their subfolders (by the\n"
-    "              extensions .gym .gymx .vgm .vgz), mirroring them under DIR\n"
-    "  -n          leave existing outputs alone\n"
-    "  -j N        convert up to N files at once (default: the number of cores)\n"
-    "  --loops N   play a VGM's loop N more times (0-255)\n"
-    "  --channels LIST  the log's FM channels that fill the stream's channels 1 to 5,\n"
-    "              in order: five of 1 to 6, as 1,2,3,4,6 (default 1,2,3,4,5)\n"
-    "  -v          one more line per file: frames, duration, bytes, what is left out\n"
-    "  -q          no warnings\n"
-    "  --help, --version\n"
-    "A FILE of - is standard input (with -o), and -- ends the options.\n"
+    "  -o, --output=OUT     the output of the one FILE (- is standard output)\n"
+    "  -d, --directory=DIR  put the outputs into DIR, made if missing\n"
+    "  -r, --recursive      convert the logs in folders and their subfolders (by\n"
+    "                       the extensions .gym .gymx .vgm .vgz), mirrored under DIR\n"
+    "  -n, --no-clobber     leave existing outputs alone\n"
+    "  -j, --jobs=N         convert up to N files at once (default: as many as cores)\n"
+    "      --loops=N        play a VGM's loop N more times (0-255)\n"
+    "      --channels=LIST  the log's FM channels that fill the stream's channels 1\n"
+    "                       to 5, in order: five of 1 to 6, as 1,2,3,4,6 (default\n"
+    "                       1,2,3,4,5)\n"
+    "  -v, --verbose        one more line per file: frames, duration, bytes, what is\n"
+    "                       left out\n"
+    "  -q, --quiet          no warnings\n"
+    "  -f, --force          write a stream to standard output even at a terminal\n"
+    "  -h, --help, --version\n"
+    "Without a FILE, or with a FILE of - alone, standard input is converted to\n"
+    "standard output. Letters cluster (-rq), values attach (-j2, --jobs=2), a long\n"
+    "name may be cut where it stays plain (--verb), and -- ends the options.\n"
     "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.\n"
     "Examples:\n"
     "  convrt-batch examples/tune.vgz          writes examples/tune.bin\n"
@@ -51,7 +58,7 @@ int usage_error(const std::string& what) {
 int run(const std::vector<std::string>& args) {
   BatchArguments line;
   try {
-    line = parse_arguments(args);
+    line = parse_arguments(args, ::isatty(STDIN_FILENO) == 1);
   } catch (const base::UsageError& error) {
     return usage_error(error.what());
   }
@@ -62,6 +69,12 @@ int run(const std::vector<std::string>& args) {
       std::printf("convrt-batch %s\n", base::kVersion);
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
+  }
+  const std::optional<std::string> terminal = line.out ? files::terminal_named(*line.out) : std::nullopt;
+  if (terminal && !line.force) {
+    std::fprintf(stderr, "%s: %s is a terminal, and a stream is bytes, not text (-f or --force writes it)\n",
+                 kProgram, files::safe_text(*terminal).c_str());
+    return base::kExitFailure;
   }
   std::vector<Job> jobs;
   try {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/error.h"
+#include "base/path.h"
 #include "files/file_error.h"
 #include "files/folders.h"
 #include "files/safe_text.h"
@@ -12,15 +13,6 @@
 namespace convrt::batch {
 
 namespace {
-
-/// Where the extension of the last component of `name` begins, or npos. A
-/// leading dot (".hidden") is no extension.
-size_t extension_at(const std::string& name) {
-  const size_t slash = name.find_last_of('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot <= start ? std::string::npos : dot;
-}
 
 /// The last component of `name`.
 std::string base_name(const std::string& name) {
@@ -66,13 +58,10 @@ void walk(const std::string& folder, const std::string& relative, const BatchArg
 
 }  // namespace
 
-std::string output_name(const std::string& name) {
-  const size_t dot = extension_at(name);
-  return (dot == std::string::npos ? name : name.substr(0, dot)) + ".bin";
-}
+std::string output_name(const std::string& name) { return base::with_extension(name, ".bin"); }
 
 bool has_log_extension(const std::string& name) {
-  const size_t dot = extension_at(name);
+  const size_t dot = base::extension_at(name);
   if (dot == std::string::npos) {
     return false;
   }

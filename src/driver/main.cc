@@ -3,7 +3,8 @@
 
 #include <clocale>
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "base/exit_status.h"
 #include "base/version.h"
@@ -11,13 +12,14 @@
 #include "driver/posix/interrupt.h"
 #include "driver/posix/posix_console.h"
 #include "driver/posix/posix_disk.h"
+#include "driver/program_arguments.h"
 
 namespace convrt::driver {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: convrt [--help | --version]\n"
+    "usage: convrt [-h | --help | --version]\n"
     "\n"
     "Converts a YM2612 register log (GYM commands) into the event stream of FM\n"
     "channels 1 to 5. It asks for two names, the input log and the output file,\n"
@@ -31,23 +33,27 @@ constexpr const char* kUsage =
     "to 4096 bytes); the log may follow them there as /dev/stdin:\n"
     "  printf '%s\\n%s\\n' in.gym out.bin | convrt\n"
     "\n"
+    "To name the files on the command line instead, use convrt-batch:\n"
+    "  convrt-batch -o out.bin in.gym\n"
+    "\n"
     "Exit status: 0 converted, 1 failed (the message says why), 2 bad arguments.\n"
     "Interrupted (Ctrl-C, SIGINT, SIGTERM, SIGHUP), it ends by that signal after\n"
     "its *Break* line: 130, 143 or 129 in a shell's $?.\n";
 
 int run(int argc, char** argv) {
-  if (argc > 1) {
-    const std::string_view argument = argv[1];
-    if (argc == 2 && argument == "--help") {
+  const ProgramRequest request = read_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  switch (request.kind) {
+    case ProgramRequest::Kind::kHelp:
       std::fputs(kUsage, stdout);
       return base::kExitSuccess;
-    }
-    if (argc == 2 && argument == "--version") {
+    case ProgramRequest::Kind::kVersion:
       std::printf("convrt %s\n", base::kVersion);
       return base::kExitSuccess;
-    }
-    std::fprintf(stderr, "convrt: unexpected argument '%s'\n\n%s", argv[1], kUsage);
-    return base::kExitUsage;
+    case ProgramRequest::Kind::kRefused:
+      std::fprintf(stderr, "convrt: %s\n", request.refusal.c_str());
+      return base::kExitUsage;
+    case ProgramRequest::Kind::kConvert:
+      break;
   }
   driver::posix::install_interrupt_handlers();
   // The locale's character set and widths serve the editing of names at a

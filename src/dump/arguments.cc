@@ -4,10 +4,13 @@
 #include <array>
 #include <string_view>
 
+#include "base/command_line.h"
 #include "base/decimal.h"
 #include "base/error.h"
+#include "base/path.h"
 #include "base/text_format.h"
 #include "dump/stream_picture.h"
+#include "files/safe_text.h"
 #include "logs/read_options.h"
 
 namespace convrt::dump {
@@ -57,87 +60,242 @@ std::optional<uint64_t> parse_time(const std::string& text) {
   return (minutes * 60 + seconds) * 60 + (numerator * 120 + denominator) / (2 * denominator);
 }
 
+namespace {
+
+/// The modes, in the order messages list them.
+constexpr auto kModes = std::to_array<ModeName>({
+    {Mode::kListing, "", 0, "", false, false},
+    {Mode::kRawLog, "raw-log", 0, ".gym", true, false},
+    {Mode::kSvg, "svg", 0, ".svg", false, true},
+    {Mode::kSummary, "summary", 0, "", false, false},
+    {Mode::kLog, "log", 0, "", false, false},
+    {Mode::kCheck, "check", 0, "", false, false},
+    {Mode::kHelp, "help", 'h', "", false, false},
+    {Mode::kVersion, "version", 0, "", false, false},
+});
+
+/// A set of modes, one bit each.
+using Modes = uint32_t;
+
+constexpr Modes of(Mode mode) { return Modes{1} << static_cast<unsigned>(mode); }
+
+/// The modes that write a file, or a file of bytes.
+constexpr Modes writing(bool binary_only) {
+  Modes modes = 0;
+  for (const ModeName& mode : kModes) {
+    if (!mode.extension.empty() && (mode.binary || !binary_only)) {
+      modes |= of(mode.mode);
+    }
+  }
+  return modes;
+}
+
+constexpr Modes kConverting = of(Mode::kSvg) | of(Mode::kSummary);
+
+/// One option: its names, the modes it goes with, and what its value makes
+/// of the line; `written` names the option as given, for the refusal of a
+/// value.
+struct DumpOption {
+  base::OptionName option;
+  Modes modes;
+  void (*take)(DumpArguments& line, const std::string& value, const std::string& written);
+};
+
+void read_as(DumpArguments& line, ReadAs as) {
+  if (line.read_as) {
+    throw base::UsageError("one of --as-log and --as-stream at a time");
+  }
+  line.read_as = as;
+}
+
+void picture_size(std::optional<int>& size, const std::string& value, const std::string& written, int low,
+                  int high) {
+  size = base::parse_decimal_int(value, low, high);
+  if (!size) {
+    throw base::UsageError(written + " takes a number of pixels from " + std::to_string(low) + " to " +
+                           std::to_string(high));
+  }
+}
+
+void window_time(std::optional<uint64_t>& frames, const std::string& value, const std::string& written) {
+  frames = parse_time(value);
+  if (!frames) {
+    throw base::UsageError(written + " takes a time as m:ss or seconds, fractions allowed (1:05.5 or 65.5)");
+  }
+}
+
+constexpr auto kOptions = std::to_array<DumpOption>({
+    {{"output", 'o', true},
+     writing(false),
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       if (value.empty()) {
+         throw base::UsageError(written + " needs a name");
+       }
+       line.out = value;
+     }},
+    {{"force", 'f'},
+     writing(true),
+     [](DumpArguments& line, const std::string&, const std::string&) { line.force = true; }},
+    {{"loops", 0, true},
+     of(Mode::kRawLog) | kConverting,
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       line.loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
+       if (!line.loops) {
+         throw base::UsageError(written + " takes a number from 0 to 255");
+       }
+     }},
+    {{"max-output", 0, true},
+     of(Mode::kRawLog) | of(Mode::kLog),
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       line.max_output = base::parse_decimal(value);
+       if (!line.max_output) {
+         throw base::UsageError(written + " takes a number of bytes (0 for no limit)");
+       }
+     }},
+    {{"width", 0, true},
+     of(Mode::kSvg),
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       picture_size(line.width, value, written, kMinPictureWidth, kMaxPictureWidth);
+     }},
+    {{"height", 0, true},
+     of(Mode::kSvg),
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       picture_size(line.height, value, written, kMinPictureHeight, kMaxPictureHeight);
+     }},
+    {{"from", 0, true},
+     of(Mode::kSvg),
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       window_time(line.from, value, written);
+     }},
+    {{"to", 0, true},
+     of(Mode::kSvg),
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       window_time(line.to, value, written);
+     }},
+    {{"channels", 0, true},
+     kConverting,
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       try {
+         line.channels = format::ChannelChoice::parse(value);
+       } catch (const base::UsageError& why) {
+         throw base::UsageError(written + " takes " + format::kChannelListRule + ": " + why.what());
+       }
+     }},
+    {{"as-log"},
+     kConverting,
+     [](DumpArguments& line, const std::string&, const std::string&) { read_as(line, ReadAs::kLog); }},
+    {{"as-stream"},
+     kConverting,
+     [](DumpArguments& line, const std::string&, const std::string&) { read_as(line, ReadAs::kStream); }},
+});
+
+/// The modes of `modes` by name: "--raw-log, --svg or --summary".
+std::string listed(Modes modes) {
+  std::vector<std::string> names;
+  for (const ModeName& mode : kModes) {
+    if ((modes & of(mode.mode)) != 0) {
+      names.push_back("--" + std::string(mode.name));
+    }
+  }
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return text;
+}
+
+/// FILE and OUT of a mode that writes a file, from its operands and -o.
+void place_output(DumpArguments& line, const std::vector<std::string>& operands) {
+  const ModeName& mode = mode_name(line.mode);
+  const std::string name = "--" + std::string(mode.name);
+  if (operands.size() == 2 && line.out.empty()) {
+    line.in = operands[mode.out_first ? 1 : 0];
+    line.out = operands[mode.out_first ? 0 : 1];
+    return;
+  }
+  if (operands.size() != 1) {
+    throw base::UsageError(operands.empty() ? "no file named" : "one file at a time");
+  }
+  line.in = operands[0];
+  if (!line.out.empty()) {
+    return;
+  }
+  if (line.in == "-") {
+    throw base::UsageError(name + " of standard input needs -o OUT");
+  }
+  line.out = base::with_extension(line.in, std::string(mode.extension));
+  if (line.out == line.in) {
+    throw base::UsageError(name + " would write " + files::safe_text(line.in) +
+                           " over itself: name the output with -o OUT");
+  }
+}
+
+}  // namespace
+
+const ModeName& mode_name(Mode mode) {
+  for (const ModeName& name : kModes) {
+    if (name.mode == mode) {
+      return name;
+    }
+  }
+  return kModes[0];
+}
+
 DumpArguments parse_arguments(const std::vector<std::string>& args) {
-  static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
-                                                             "--raw-log", "--help",  "--version"};
-  static constexpr std::array<std::string_view, 7> kValued = {
-      "--loops", "--max-output", "--width", "--height", "--from", "--to", "--channels"};
+  // One table for the reader: the modes that are options, then the options.
+  std::vector<base::OptionName> table;
+  for (const ModeName& mode : kModes) {
+    if (!mode.name.empty()) {
+      table.push_back({mode.name, mode.letter, false});
+    }
+  }
+  const size_t first_option = table.size();
+  for (const DumpOption& option : kOptions) {
+    table.push_back(option.option);
+  }
+  const base::CommandLine read = base::read_command_line(table, args);
+
   DumpArguments line;
-  bool options = true;
-  const auto fail = [](const std::string& why) { return base::UsageError(why); };
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options && arg == "--") {
-      options = false;
+  std::string mode_written;
+  std::vector<const base::GivenOption*> given;
+  for (const base::GivenOption& option : read.options) {
+    if (option.row < first_option) {
+      if (!mode_written.empty()) {
+        throw base::UsageError("one of " + mode_written + " and " + option.written + " at a time");
+      }
+      line.mode = kModes[option.row + 1].mode;  // the listing has no option
+      mode_written = option.written;
       continue;
     }
-    if (!options || arg.size() < 2 || arg[0] != '-') {
-      line.operands.push_back(arg);
-      continue;
+    for (const base::GivenOption* before : given) {
+      if (before->row == option.row) {
+        throw base::UsageError(option.written + " given twice");
+      }
     }
-    const bool mode = std::find(kModes.begin(), kModes.end(), arg) != kModes.end();
-    const bool valued = std::find(kValued.begin(), kValued.end(), arg) != kValued.end();
-    const bool as = arg == "--as-log" || arg == "--as-stream";
-    if (!mode && !valued && !as) {
-      throw fail("unknown option " + arg);
-    }
-    if (mode) {
-      if (!line.mode.empty()) {
-        throw fail("one of " + line.mode + " and " + arg + " at a time");
-      }
-      line.mode = arg;
-      continue;
-    }
-    if (as) {
-      if (line.read_as) {
-        throw fail("one of --as-log and --as-stream at a time");
-      }
-      line.read_as = arg == "--as-log" ? ReadAs::kLog : ReadAs::kStream;
-      line.options.push_back(arg);
-      continue;
-    }
-    if (std::find(line.options.begin(), line.options.end(), arg) != line.options.end()) {
-      throw fail(arg + " given twice");
-    }
-    line.options.push_back(arg);
-    const std::string value = i + 1 < args.size() ? args[++i] : "";
-    if (arg == "--loops") {
-      line.loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
-      if (!line.loops) {
-        throw fail("--loops takes a number from 0 to 255");
-      }
-    } else if (arg == "--max-output") {
-      line.max_output = base::parse_decimal(value);
-      if (!line.max_output) {
-        throw fail("--max-output takes a number of bytes (0 for no limit)");
-      }
-    } else if (arg == "--width") {
-      line.width = base::parse_decimal_int(value, kMinPictureWidth, kMaxPictureWidth);
-      if (!line.width) {
-        throw fail("--width takes a number of pixels from 200 to 20000");
-      }
-    } else if (arg == "--height") {
-      line.height = base::parse_decimal_int(value, kMinPictureHeight, kMaxPictureHeight);
-      if (!line.height) {
-        throw fail("--height takes a number of pixels from 200 to 10000");
-      }
-    } else if (arg == "--channels") {
-      try {
-        line.channels = format::ChannelChoice::parse(value);
-      } catch (const base::UsageError& why) {
-        throw fail(std::string("--channels takes ") + format::kChannelListRule + ": " + why.what());
-      }
-    } else {
-      std::optional<uint64_t>& time = arg == "--from" ? line.from : line.to;
-      time = parse_time(value);
-      if (!time) {
-        throw fail(arg + " takes a time as m:ss or seconds, fractions allowed (1:05.5 or 65.5)");
-      }
+    given.push_back(&option);
+    kOptions[option.row - first_option].take(line, option.value, option.written);
+  }
+  for (const base::GivenOption* option : given) {
+    const Modes modes = kOptions[option->row - first_option].modes;
+    if ((modes & of(line.mode)) == 0) {
+      throw base::UsageError(option->written + " goes with " + listed(modes) +
+                             (mode_written.empty() ? "" : ", not with " + mode_written));
     }
   }
   if (line.from && line.to && *line.from >= *line.to) {
-    throw fail("--from " + base::duration(*line.from) + " is not before --to " + base::duration(*line.to) +
-               ": the window holds no frame");
+    throw base::UsageError("--from " + base::duration(*line.from) + " is not before --to " +
+                           base::duration(*line.to) + ": the window holds no frame");
+  }
+  if (line.mode == Mode::kHelp || line.mode == Mode::kVersion) {
+    if (!read.operands.empty()) {
+      throw base::UsageError(mode_written + " takes no file");
+    }
+  } else if (!mode_name(line.mode).extension.empty()) {
+    place_output(line, read.operands);
+  } else if (read.operands.size() != 1) {
+    throw base::UsageError(read.operands.empty() ? "no file named" : "one file at a time");
+  } else {
+    line.in = read.operands[0];
   }
   return line;
 }

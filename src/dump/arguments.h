@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/channel_choice.h"
@@ -13,13 +14,26 @@ namespace convrt::dump {
 /// How FILE is read when the options settle it, not its first bytes.
 enum class ReadAs : uint8_t { kLog, kStream };
 
-/// The command line: one mode at most, its operands, the options, and `--`
-/// ending the options (after it even `--help` is a name). Each option is
-/// checked alone here; whether it goes with the mode is the program's
-/// business.
+/// What the inspector does with FILE.
+enum class Mode : uint8_t { kListing, kSummary, kCheck, kSvg, kLog, kRawLog, kHelp, kVersion };
+
+/// A mode as the command line names it, and what it writes.
+struct ModeName {
+  Mode mode;
+  std::string_view name;       ///< The option that asks for it; empty for the listing.
+  char letter = 0;             ///< Its short form, if any.
+  std::string_view extension;  ///< Of the file it writes; empty when it writes standard output.
+  bool binary = false;         ///< What it writes is bytes, not text.
+  bool out_first = false;      ///< Its older form names OUT before FILE, not after.
+};
+
+/// The line read: one mode, FILE, where the mode writes, and the options,
+/// each of which goes with the mode.
 struct DumpArguments {
-  std::string mode;  ///< Empty for the listing.
-  std::vector<std::string> operands;
+  Mode mode = Mode::kListing;
+  std::string in;   ///< FILE; "-" is standard input.
+  std::string out;  ///< Where a mode that writes a file writes it.
+  bool force = false;
   std::optional<int> loops;
   std::optional<uint64_t> max_output;
   std::optional<int> width;
@@ -28,11 +42,16 @@ struct DumpArguments {
   std::optional<uint64_t> to;    ///< In frames.
   std::optional<ReadAs> read_as;
   std::optional<format::ChannelChoice> channels;  ///< The log's channels in the stream's five.
-  /// The options given, by name, for the program's checks of what goes with what.
-  std::vector<std::string> options;
 };
 
+/// The name and output of `mode`.
+const ModeName& mode_name(Mode mode);
+
 /// Reads the arguments; a usage error is thrown as `base::UsageError`.
+/// Options and FILE come in any order, and `--` ends the options (after it
+/// even `--help` is a name). A mode that writes a file writes to `-o OUT`,
+/// else beside FILE by FILE's name with the mode's extension; its older
+/// form names both as operands.
 DumpArguments parse_arguments(const std::vector<std::string>& args);
 
 /// A time as `m:ss` or seconds, fractions allowed ("1:05.5", "65.5"), in

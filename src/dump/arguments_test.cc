@@ -45,12 +45,72 @@ TEST(Arguments, PictureOptionsEachChecked) {
   EXPECT_EQ(line.from, 60U);
   EXPECT_EQ(line.to, 120U);
   EXPECT_EQ(line.read_as, ReadAs::kLog);
-  EXPECT_EQ(line.operands, (std::vector<std::string>{"a.svg", "b.vgz"}));
-  EXPECT_EQ(line.options, (std::vector<std::string>{"--width", "--height", "--from", "--to", "--as-log"}));
+  EXPECT_EQ(line.in, "b.vgz");
+  EXPECT_EQ(line.out, "a.svg");
   // After --, every word is a name.
   const DumpArguments names = parse_arguments({"--svg", "--", "--width", "--from"});
-  EXPECT_EQ(names.operands, (std::vector<std::string>{"--width", "--from"}));
-  EXPECT_TRUE(names.options.empty());
+  EXPECT_EQ(names.in, "--from");
+  EXPECT_EQ(names.out, "--width");
+  EXPECT_FALSE(names.width);
+}
+
+/// The mode, FILE and OUT a line reads as, or the refusal's words.
+std::string reading(const std::vector<std::string>& args) {
+  try {
+    const DumpArguments line = parse_arguments(args);
+    return std::string(mode_name(line.mode).name) + " " + line.in + " -> " + line.out;
+  } catch (const base::UsageError& error) {
+    return error.what();
+  }
+}
+
+TEST(Arguments, OneShapeForTheModesThatWrite) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--svg", "song.vgm"}, "svg song.vgm -> song.svg"},
+      {{"--svg", "logs/song.vgm"}, "svg logs/song.vgm -> logs/song.svg"},
+      {{"--svg", "a.b/song"}, "svg a.b/song -> a.b/song.svg"},
+      {{"--svg", "song.vgm", "-o", "p.svg"}, "svg song.vgm -> p.svg"},
+      {{"-o", "p.svg", "--svg", "song.vgm"}, "svg song.vgm -> p.svg"},
+      {{"--svg", "-op.svg", "song.vgm"}, "svg song.vgm -> p.svg"},
+      {{"--svg", "song.vgm", "--output=-"}, "svg song.vgm -> -"},
+      {{"--svg", "--out", "p.svg", "-"}, "svg - -> p.svg"},
+      {{"--svg", "p.svg", "song.vgm"}, "svg song.vgm -> p.svg"},
+      {{"--raw-log", "song.vgz"}, "raw-log song.vgz -> song.gym"},
+      {{"--raw-log", "song.vgz", "out.gym"}, "raw-log song.vgz -> out.gym"},
+      {{"--raw", "song.gym", "-o", "plain.gym"}, "raw-log song.gym -> plain.gym"},
+      {{"--raw-log", "song.gym", "-o", "song.gym"}, "raw-log song.gym -> song.gym"},
+      {{"--sum", "song.vgm"}, "summary song.vgm -> "},
+      {{"-h"}, "help  -> "},
+      {{"song.bin"}, " song.bin -> "},
+      {{"--svg", "-"}, "--svg of standard input needs -o OUT"},
+      {{"--raw-log", "song.gym"}, "--raw-log would write song.gym over itself: name the output with -o OUT"},
+      {{"--svg", "song.svg"}, "--svg would write song.svg over itself: name the output with -o OUT"},
+      {{"--svg"}, "no file named"},
+      {{"--svg", "a", "b", "-o", "c"}, "one file at a time"},
+      {{"--svg", "a", "b", "c"}, "one file at a time"},
+      {{"--summary", "a", "b"}, "one file at a time"},
+      {{"--svg", "a", "-o", ""}, "-o needs a name"},
+      {{"-o", "x", "--summary", "a"}, "-o goes with --raw-log or --svg, not with --summary"},
+      {{"-f", "--svg", "a"}, "-f goes with --raw-log, not with --svg"},
+      {{"--force", "a"}, "--force goes with --raw-log"},
+      {{"--wid=300", "--summary", "a"}, "--width goes with --svg, not with --summary"},
+      {{"--loops=1", "--check", "a"}, "--loops goes with --raw-log, --svg or --summary, not with --check"},
+      {{"--max-output=9", "-h"}, "--max-output goes with --raw-log or --log, not with -h"},
+      {{"--as-stream", "--log", "a"}, "--as-stream goes with --svg or --summary, not with --log"},
+      {{"--svg", "--log", "a"}, "one of --svg and --log at a time"},
+      {{"--hel", "--version"}, "one of --help and --version at a time"},
+      {{"--he", "a"}, "ambiguous option --he: --help or --height"},
+      {{"--help", "a"}, "--help takes no file"},
+      {{"--s", "a"}, "ambiguous option --s: --svg or --summary"},
+      {{"--l", "a"}, "ambiguous option --l: --log or --loops"},
+      {{"--as", "a"}, "ambiguous option --as: --as-log or --as-stream"},
+      {{"-x", "a"}, "unknown option -x"},
+      {{"-o", "a", "-o", "b", "--svg", "c"}, "-o given twice"},
+      {{"--svg", "c", "--to=1", "--to", "2"}, "--to given twice"},
+  };
+  for (const auto& [args, expected] : cases) {
+    EXPECT_EQ(reading(args), expected) << ::testing::PrintToString(args);
+  }
 }
 
 TEST(Arguments, AUsageErrorIsThrownWithItsWords) {
@@ -59,8 +119,9 @@ TEST(Arguments, AUsageErrorIsThrownWithItsWords) {
       {{"--as-log", "--as-stream"}, "one of --as-log and --as-stream at a time"},
       {{"--width", "300", "--width", "400"}, "--width given twice"},
       {{"--loops", "256"}, "--loops takes a number from 0 to 255"},
-      {{"--height"}, "--height takes a number of pixels from 200 to 10000"},
-      {{"--from", "0:02", "--to", "2"},
+      {{"--height"}, "--height needs a value"},
+      {{"--height", "199"}, "--height takes a number of pixels from 200 to 10000"},
+      {{"--svg", "--from", "0:02", "--to", "2"},
        "--from 0:02.00 is not before --to 0:02.00: the window holds no frame"},
       {{"-x"}, "unknown option -x"},
   };

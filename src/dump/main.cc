@@ -1,6 +1,7 @@
 // convrt-dump: read, check and picture what a conversion produced, and look
 // inside the register logs it reads.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +31,7 @@
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
 #include "files/result_file.h"
+#include "files/safe_text.h"
 #include "files/signals.h"
 #include "format/channel_choice.h"
 #include "format/dac_frames.h"
@@ -48,30 +50,36 @@ constexpr const char* kUsage =
     "usage: convrt-dump FILE              list an event stream written by convrt\n"
     "       convrt-dump --summary FILE    frames, duration, events, notes and their range\n"
     "       convrt-dump --check FILE      exit 0 for a well-formed stream, 1 otherwise\n"
-    "       convrt-dump --svg OUT.svg FILE  draw the stream: channels, notes, loudness, time\n"
-    "           --width N, --height N     pixels, 200-20000 and 200-10000 (1400 x 640)\n"
-    "           --from T, --to T          a part of the song; T is m:ss or seconds (1:05.5)\n"
-    "           --channels LIST           of a log: the log's FM channels that fill the\n"
+    "       convrt-dump --svg FILE [-o OUT.svg]  draw the stream: channels, notes,\n"
+    "                                     loudness, time (default OUT: FILE as .svg)\n"
+    "           --width=N, --height=N     pixels, 200-20000 and 200-10000 (1400 x 640)\n"
+    "           --from=T, --to=T          a part of the song; T is m:ss or seconds\n"
+    "           --channels=LIST           of a log: the log's FM channels that fill the\n"
     "                                     stream's five, as for convrt-batch (1,2,3,4,6)\n"
     "       convrt-dump --log FILE        list a register log, command by command\n"
-    "       convrt-dump --raw-log IN OUT  write a log's commands alone (a GYMX header\n"
-    "                                     dropped, packed commands inflated, a VGM or\n"
-    "                                     VGZ turned into GYM commands) for convrt\n"
-    "       convrt-dump --raw-log --loops N IN OUT  play a VGM's loop N more times (0-255)\n"
-    "       convrt-dump --raw-log --max-output BYTES IN OUT  at most BYTES of GYM commands\n"
-    "                                     a pass (default 1 GiB, 0 for none); --log too\n"
-    "       convrt-dump --help | --version\n"
+    "       convrt-dump --raw-log FILE [-o OUT]  write a log's commands alone (a GYMX\n"
+    "                                     header dropped, packed commands inflated, a\n"
+    "                                     VGM or VGZ turned into GYM commands) for\n"
+    "                                     convrt (default OUT: FILE as .gym)\n"
+    "           --loops=N                 play a VGM's loop N more times (0-255)\n"
+    "           --max-output=BYTES        at most BYTES of GYM commands a pass\n"
+    "                                     (default 1 GiB, 0 for none); --log too\n"
+    "       convrt-dump -h | --help | --version\n"
     "--svg and --summary take a log too (GYM, GYMX, packed, VGM, VGZ), converted as\n"
     "it is read, with --loops N; FILE is a stream when it begins with five zero bytes\n"
     "and then a byte from 32 to 63 or nothing; --as-log or --as-stream settles it.\n"
-    "A FILE of - is standard input, and -- ends the options. OUT is made in full\n"
+    "-o, --output=OUT names the file written, before FILE or after it; without it,\n"
+    "the name is FILE's with the mode's extension, beside FILE. OUT is made in full\n"
     "first, so a failure leaves it as it was; - and /dev/stdout write to standard\n"
-    "output. A VGZ in two steps:\n"
-    "  convrt-dump --raw-log examples/tune.vgz tune.gym\n"
+    "output, where a log is not written to a terminal unless -f (--force) is given.\n"
+    "A FILE of - is standard input. The older forms --svg OUT FILE and --raw-log\n"
+    "FILE OUT work too. A long name may be cut where it stays plain (--sum), and --\n"
+    "ends the options. A VGZ in two steps:\n"
+    "  convrt-dump --raw-log examples/tune.vgz -o tune.gym\n"
     "  printf 'tune.gym\\ntune.bin\\n' | convrt\n";
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr, "convrt-dump: %s\n%s", what.c_str(), kUsage);
+  std::fprintf(stderr, "convrt-dump: %s\nTry 'convrt-dump --help' for more.\n", what.c_str());
   return base::kExitUsage;
 }
 
@@ -156,7 +164,7 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
   const format::ChannelChoice chosen = line.channels.value_or(format::ChannelChoice());
   logs::ChainSource whole(std::move(head), source);
   const std::string name = base::file_of(source.name());
-  if (line.mode == "--summary") {
+  if (line.mode == Mode::kSummary) {
     if (stream) {
       const StreamSummary summary = read_stream(whole, std::cout, StreamView::kSummary);
       if (!summary.error.empty()) {
@@ -192,7 +200,7 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
   options.from = line.from.value_or(0);
   options.to = line.to;
   options.channels = chosen;
-  files::ResultFile result(line.operands[0], source.identity());
+  files::ResultFile result(line.out, source.identity());
   // Drawn in memory: a picture stays under 2 MiB.
   std::ostringstream svg;
   try {
@@ -224,77 +232,56 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
 }
 
 int run(const std::vector<std::string>& args) {
-  DumpArguments line;
+  std::optional<DumpArguments> parsed;
   try {
-    line = parse_arguments(args);
+    parsed = parse_arguments(args);
   } catch (const base::UsageError& error) {
     return usage_error(error.what());
   }
-  const std::string& mode = line.mode;
-  const std::vector<std::string>& operands = line.operands;
-  for (const std::string& option : line.options) {
-    const bool picture =
-        option == "--width" || option == "--height" || option == "--from" || option == "--to";
-    const bool reading = option == "--as-log" || option == "--as-stream";
-    if (picture && mode != "--svg") {
-      return usage_error(option + " goes with --svg");
-    }
-    if (reading && mode != "--svg" && mode != "--summary") {
-      return usage_error(option + " goes with --svg or --summary");
-    }
-    if (option == "--channels" && mode != "--svg" && mode != "--summary") {
-      return usage_error("--channels goes with --svg or --summary of a log");
-    }
-    if (option == "--loops" && mode != "--raw-log" && mode != "--svg" && mode != "--summary") {
-      return usage_error("--loops goes with --raw-log, --svg or --summary");
-    }
-  }
-  if (line.max_output && mode != "--raw-log" && mode != "--log") {
-    return usage_error("--max-output goes with --raw-log and --log");
-  }
+  const DumpArguments& line = *parsed;
+  const Mode mode = line.mode;
   logs::ReadOptions read;
   read.loops = line.loops.value_or(0);
   read.max_output = line.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
-  if (mode == "--help" || mode == "--version") {
-    if (!operands.empty()) return usage_error(mode + " takes no file");
-    if (mode == "--help") {
+  if (mode == Mode::kHelp || mode == Mode::kVersion) {
+    if (mode == Mode::kHelp) {
       std::fputs(kUsage, stdout);
     } else {
       std::printf("convrt-dump %s\n", base::kVersion);
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }
-  if (mode == "--raw-log" || mode == "--svg") {
-    if (operands.size() != 2) {
-      return usage_error(mode == "--svg" ? "--svg takes the picture's name and a stream or log"
-                                         : "--raw-log takes an input and an output");
-    }
-  } else if (operands.size() != 1) {
-    return usage_error(operands.empty() ? "no file named" : "one file at a time");
+  const std::optional<std::string> terminal =
+      mode_name(mode).binary ? files::terminal_named(line.out) : std::nullopt;
+  if (terminal && !line.force) {
+    std::fprintf(stderr,
+                 "convrt-dump: %s is a terminal, and a log is bytes, not text (-f or --force writes it)\n",
+                 files::safe_text(*terminal).c_str());
+    return base::kExitFailure;
   }
-  const std::string& in = mode == "--svg" ? operands[1] : operands[0];
+  const std::string& in = line.in;
   // Refused before the open, which would wait for a FIFO's writer.
   if (read.loops > 0 && !files::rereadable(in)) {
     throw base::Error(files::FileSource::name_of(in) +
                       ": --loops reads the log again from its loop point, which a pipe cannot give");
   }
   read.reopen = [&in] { return std::make_unique<files::FileSource>(in); };
-  if (mode == "--raw-log") {
+  if (mode == Mode::kRawLog) {
     files::FileSource source(in);
-    files::ResultFile result(operands[1], source.identity());
+    files::ResultFile result(line.out, source.identity());
     named(source, [&] { return logs::vgm::warning_texts(logs::write_raw_log(source, result, read)); });
     result.commit();
     return base::kExitSuccess;
   }
-  if (mode == "--svg" || mode == "--summary") {
+  if (mode == Mode::kSvg || mode == Mode::kSummary) {
     return draw_or_sum_up(line, in, read);
   }
-  if (mode == "--log") {
+  if (mode == Mode::kLog) {
     files::FileSource source(in);
     named(source, [&] { return list_log(source, std::cout, read); });
     return finish_output(base::kExitSuccess);
   }
-  return stream_view(in, mode == "--check" ? StreamView::kCheck : StreamView::kListing);
+  return stream_view(in, mode == Mode::kCheck ? StreamView::kCheck : StreamView::kListing);
 }
 
 int run_program(int argc, char** argv) {

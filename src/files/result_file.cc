@@ -1,5 +1,7 @@
 #include "files/result_file.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -29,35 +31,6 @@ std::string base_of(const std::string& path) { return path.substr(path.find_last
 std::string temporary_folder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
-/// The descriptor that `-`, `/dev/stdout`, `/dev/stderr`, `/dev/fd/N` or
-/// `/proc/self/fd/N` names, or -1 for any other name. N is written as the
-/// system writes it (no leading zero), so `/dev/fd/01` is no descriptor's.
-int named_descriptor(const std::string& name) {
-  if (name == "-" || name == "/dev/stdout") {
-    return 1;
-  }
-  if (name == "/dev/stderr") {
-    return 2;
-  }
-  constexpr int kMostDigits = 9;
-  for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
-    if (!name.starts_with(prefix)) {
-      continue;
-    }
-    const std::string_view digits = std::string_view(name).substr(prefix.size());
-    if (digits.empty() || digits.size() > kMostDigits || (digits[0] == '0' && digits.size() > 1) ||
-        digits.find_first_not_of("0123456789") != std::string_view::npos) {
-      return -1;
-    }
-    int fd = 0;
-    for (const char digit : digits) {
-      fd = fd * 10 + (digit - '0');
-    }
-    return fd;
-  }
-  return -1;
 }
 
 /// Where OUT's symbolic links lead, as far as they lead as names: to the
@@ -119,6 +92,40 @@ void write_all(SystemCalls& calls, int fd, const uint8_t* data, size_t size, con
 }
 
 }  // namespace
+
+int named_descriptor(const std::string& name) {
+  if (name == "-" || name == "/dev/stdout") {
+    return 1;
+  }
+  if (name == "/dev/stderr") {
+    return 2;
+  }
+  constexpr int kMostDigits = 9;
+  for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+    if (!name.starts_with(prefix)) {
+      continue;
+    }
+    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    if (digits.empty() || digits.size() > kMostDigits || (digits[0] == '0' && digits.size() > 1) ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      return -1;
+    }
+    int fd = 0;
+    for (const char digit : digits) {
+      fd = fd * 10 + (digit - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
+std::optional<std::string> terminal_named(const std::string& out) {
+  const int fd = named_descriptor(out);
+  if (fd < 0 || ::isatty(fd) != 1) {
+    return std::nullopt;
+  }
+  return fd == 1 ? "standard output" : fd == 2 ? "standard error" : out;
+}
 
 ResultFile::ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input,
                        SystemCalls& calls, bool unnamed)

@@ -93,6 +93,16 @@ class ResultFile : public base::ByteSink {
   std::optional<TemporaryFile> temporary_;
 };
 
+/// The descriptor that `-`, `/dev/stdout`, `/dev/stderr`, `/dev/fd/N` or
+/// `/proc/self/fd/N` names, or -1 for any other name. N is written as the
+/// system writes it (no leading zero), so `/dev/fd/01` is no descriptor's.
+int named_descriptor(const std::string& name);
+
+/// How messages name OUT when it names a descriptor that is a terminal,
+/// where bytes that are not text would garble the screen: "standard output"
+/// for `-`, `/dev/stdout` or descriptor 1. Nullopt for any other OUT.
+std::optional<std::string> terminal_named(const std::string& out);
+
 }  // namespace convrt::files
 
 #endif  // CONVRT_FILES_RESULT_FILE_H_

@@ -247,7 +247,8 @@ TEST_F(BatchTest, UsageErrors) {
   write_file(dir / "one/s.gym", tools::example_tune());
   write_file(dir / "two/s.vgz", tools::gzipped(tools::example_tune()));
   const std::vector<std::vector<std::string>> cases = {
-      {},
+      {"-d", "out"},
+      {"-r"},
       {"a.gym", "a.vgm"},
       {"-d", "out", "one/s.gym", "two/s.vgz"},
       {"-r", "-d", "out", "one", "two"},
@@ -255,7 +256,8 @@ TEST_F(BatchTest, UsageErrors) {
       {"-o", "x.bin", "a.gym", "a.vgm"},
       {"-o", "x.bin", "-r", "a.gym"},
       {"-o", "x.bin", "-d", "out", "a.gym"},
-      {"-"},
+      {"-", "a.gym"},
+      {"-d", "out", "-"},
       {"-j", "0", "a.gym"},
       {"-j", "x", "a.gym"},
       {"--loops", "256", "a.vgm"},

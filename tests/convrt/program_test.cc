@@ -318,12 +318,76 @@ TEST_F(ProgramTest, ArgumentsNeverStartTheDialogue) {
     const testing::Run bad = run_program(dir.path(), "in.gym\nout.bin\n", {argument});
     EXPECT_EQ(bad.status, 2) << argument;
     EXPECT_EQ(bad.out, "") << argument;
-    EXPECT_NE(bad.err.find("usage: convrt"), std::string::npos) << argument;
+    EXPECT_EQ(bad.err.find("convrt: "), 0U) << argument;
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_NE(bad.err.find("convrt-batch"), std::string::npos) << bad.err;
   }
   EXPECT_FALSE(exists(dir / "out.bin"));
   // The program ends before reading what is piped to it; the test goes on.
   const testing::Run early = run_program(dir.path(), std::string(8 << 20, '\n'), {"-x"});
   EXPECT_EQ(early.status, 2);
+}
+
+TEST_F(ProgramTest, HelpAndVersionInEveryForm) {
+  const testing::Run help = run_program(dir.path(), "", {"--help"});
+  ASSERT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: convrt [-h | --help | --version]\n", 0), 0U);
+  for (const char* form : {"-h", "--h", "--he", "--hel"}) {
+    const testing::Run run = run_program(dir.path(), "in.gym\nout.bin\n", {form});
+    EXPECT_EQ(run.status, 0) << form;
+    EXPECT_EQ(run.out, help.out) << form;
+  }
+  for (const char* form : {"--v", "--vers"}) {
+    const testing::Run run = run_program(dir.path(), "in.gym\nout.bin\n", {form});
+    EXPECT_EQ(run.status, 0) << form;
+    EXPECT_EQ(run.out, run_program(dir.path(), "", {"--version"}).out) << form;
+  }
+  EXPECT_FALSE(exists(dir / "out.bin"));
+}
+
+TEST_F(ProgramTest, ArgumentsAreAnsweredInOneLineWithTheBatchCommand) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"in.gym", "out.bin"},
+       "convrt asks for the names of its files; to name them here, run: convrt-batch -o out.bin in.gym"},
+      {{"in.gym"}, "convrt asks for the names of its files; to name them here, run: convrt-batch in.gym"},
+      {{"my song.gym", "it's.bin"},
+       "convrt asks for the names of its files; to name them here, run: convrt-batch -o 'it'\\''s.bin' 'my "
+       "song.gym'"},
+      {{"a.gym", "b.gym", "c.gym"},
+       "convrt asks for the names of its files; to name them here, run: convrt-batch a.gym b.gym c.gym"},
+      {{"--", "-in.gym", "out.bin"},
+       "convrt asks for the names of its files; to name them here, run: convrt-batch -o out.bin './-in.gym'"},
+      {{"-x"}, "unknown option -x: convrt takes only -h, --help and --version; perhaps: convrt-batch -x"},
+      {{"-v", "in.gym"},
+       "unknown option -v: convrt takes only -h, --help and --version; perhaps: convrt-batch -v in.gym"},
+      {{"--help=1"},
+       "--help takes no value: convrt takes only -h, --help and --version; perhaps: convrt-batch --help=1"},
+      {{"--output=a b", "in.gym"},
+       "unknown option --output: convrt takes only -h, --help and --version; perhaps: convrt-batch "
+       "'--output=a "
+       "b' in.gym"},
+  };
+  for (const auto& [args, words] : cases) {
+    const testing::Run run = run_program(dir.path(), "in.gym\nout.bin\n", args);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(run.out, "") << ::testing::PrintToString(args);
+    EXPECT_EQ(run.err, "convrt: " + words + "\n") << ::testing::PrintToString(args);
+  }
+  EXPECT_FALSE(exists(dir / "out.bin"));
+#ifdef CONVRT_BATCH_BINARY
+  // The command named, run by a shell as a user would paste it, does what
+  // the dialogue does with those names.
+  write_file(dir / "my song.gym", kLog);
+  const testing::Run refused = run_program(dir.path(), "", {"my song.gym", "it's.bin"});
+  const std::string command = refused.err.substr(refused.err.find("run: ") + 5);
+  const std::string folder =
+      std::string(CONVRT_BATCH_BINARY).substr(0, std::string(CONVRT_BATCH_BINARY).rfind('/'));
+  const testing::Run pasted =
+      testing::run_program_at("/bin/sh", dir.path(), "", {"-c", "PATH='" + folder + "':$PATH " + command});
+  EXPECT_EQ(pasted.status, 0) << command << pasted.err;
+  EXPECT_EQ(convert("my song.gym", "dialogue.bin").status, 0);
+  EXPECT_EQ(read_file(dir / "it's.bin"), read_file(dir / "dialogue.bin"));
+#endif
 }
 
 }  // namespace

@@ -205,13 +205,15 @@ TEST_F(ChannelsProgram, Refusals) {
        "6"},
       {{"--summary", "--channels", "one", "a.gym"},
        "--channels takes five different channels from 1 to 6, as 1,2,3,4,6: \"one\" is not a channel number"},
-      {{"--summary", "a.gym", "--channels"},
+      {{"--summary", "a.gym", "--channels", ""},
        "--channels takes five different channels from 1 to 6, as 1,2,3,4,6: \"\" leaves a channel out "
        "between "
        "commas"},
-      {{"--log", "--channels", "1,2,3,4,6", "a.gym"}, "--channels goes with --svg or --summary of a log"},
+      {{"--summary", "a.gym", "--channels"}, "--channels needs a value"},
+      {{"--log", "--channels", "1,2,3,4,6", "a.gym"},
+       "--channels goes with --svg or --summary, not with --log"},
       {{"--raw-log", "--channels", "1,2,3,4,6", "a.gym", "b.gym"},
-       "--channels goes with --svg or --summary of a log"},
+       "--channels goes with --svg or --summary, not with --raw-log"},
       {{"--summary", "--channels", "1,2,3,4,6", "--channels", "1,2,3,4,6", "a.gym"},
        "--channels given twice"},
       {{"--summary", "--channels", "1,2,3,4,6", "a.bin"},

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "bench_log.h"
 #include "dump/log_listing.h"
 #include "support/convert_log.h"
@@ -274,11 +276,13 @@ TEST_F(DumpTest, PictureOfASong) {
 TEST_F(DumpTest, Arguments) {
   EXPECT_EQ(dump(dir.path(), {"--help"}).status, 0);
   EXPECT_EQ(dump(dir.path(), {"--version"}).out.rfind("convrt-dump ", 0), 0U);
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"--bogus"}, {"--check"}, {"--raw-log", "x"}, {"a", "b"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--bogus"}, {"--check"}, {"--raw-log", "x.gym"}, {"a", "b"}}) {
     const testing::Run run = dump(dir.path(), args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("usage: convrt-dump"), std::string::npos);
+    EXPECT_EQ(run.err.find("convrt-dump: "), 0U) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nTry 'convrt-dump --help' for more.\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
   }
   // `-` is standard input, and after `--` every word is a name.
   write_file(dir / "-odd name.bin", convert_log(kCompleteRunLog));

@@ -569,7 +569,7 @@ TEST_F(PictureProgram, AnEmptyWindowOrABadOptionIsAUsageError) {
       {{"--to", "-1", "--svg", "out.svg", "song.bin"}, "--to takes a time"},
       {{"--to", "", "--svg", "out.svg", "song.bin"}, "--to takes a time"},
       {{"--to", "1e3", "--svg", "out.svg", "song.bin"}, "--to takes a time"},
-      {{"--svg", "out.svg", "song.bin", "--from"}, "--from takes a time"},
+      {{"--svg", "out.svg", "song.bin", "--from"}, "--from needs a value"},
       {{"--width", "199", "--svg", "out.svg", "song.bin"},
        "--width takes a number of pixels from 200 to 20000"},
       {{"--width", "20001", "--svg", "out.svg", "song.bin"}, "--width takes"},

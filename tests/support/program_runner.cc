@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +56,54 @@ Run run_program_at(const char* binary, const std::string& folder, const std::str
                    const std::vector<std::string>& args, const std::function<void()>& before_exec,
                    const std::function<void(int pid)>& while_running) {
   return run_binary(binary, folder, input, args, before_exec, while_running);
+}
+
+Run run_on_terminal(const char* binary, const std::string& folder, const std::vector<std::string>& args) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) {
+    throw std::runtime_error("forkpty");
+  }
+  if (pid == 0) {
+    struct termios raw {};
+    tcgetattr(0, &raw);
+    cfmakeraw(&raw);
+    if (tcsetattr(0, TCSANOW, &raw) != 0 || chdir(folder.c_str()) != 0) {
+      _exit(125);
+    }
+    for (int fd = 3; fd < 1024; ++fd) {
+      close(fd);
+    }
+    std::vector<char*> argv = {const_cast<char*>(binary)};
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(binary, argv.data());
+    _exit(127);
+  }
+  Run run;
+  for (;;) {
+    struct pollfd ready {
+      master, POLLIN, 0
+    };
+    // A guard against a hang, not a wait: the program ends long before.
+    if (poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;  // EIO once the program and its terminal are gone
+    }
+    run.out.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
 }
 
 namespace {

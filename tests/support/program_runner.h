@@ -30,6 +30,12 @@ Run run_program_at(const char* binary, const std::string& folder, const std::str
                    const std::vector<std::string>& args, const std::function<void()>& before_exec = {},
                    const std::function<void(int pid)>& while_running = {});
 
+/// Runs `binary` in `folder` with a new pseudo-terminal as its standard
+/// input, output and error, set raw so that bytes pass as written: `out` is
+/// all it wrote there, `err` stays empty. Nothing is typed, so the program
+/// must not wait for its input.
+Run run_on_terminal(const char* binary, const std::string& folder, const std::vector<std::string>& args);
+
 /// A fresh folder under the system's temporary folder, removed at the end.
 class TempFolder {
  public:
