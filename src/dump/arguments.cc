@@ -57,8 +57,8 @@ std::optional<uint64_t> parse_time(const std::string& text) {
 }
 
 std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& args, std::string& error) {
-  static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
-                                                             "--raw-log", "--help",  "--version"};
+  static constexpr std::array<std::string_view, 9> kModes = {
+      "--summary", "--check", "--svg", "--replay", "--wav", "--log", "--raw-log", "--help", "--version"};
   static constexpr std::array<std::string_view, 6> kValued = {"--loops",  "--max-output", "--width",
                                                               "--height", "--from",       "--to"};
   DumpArguments line;
@@ -80,6 +80,14 @@ std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& arg
     const bool mode = std::find(kModes.begin(), kModes.end(), arg) != kModes.end();
     const bool valued = std::find(kValued.begin(), kValued.end(), arg) != kValued.end();
     const bool as = arg == "--as-log" || arg == "--as-stream";
+    if (arg == "--kept") {
+      if (line.kept) {
+        return fail(arg + " given twice");
+      }
+      line.kept = true;
+      line.options.push_back(arg);
+      continue;
+    }
     if (!mode && !valued && !as) {
       return fail("unknown option " + arg);
     }

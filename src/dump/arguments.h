@@ -25,6 +25,7 @@ struct DumpArguments {
   std::optional<uint64_t> from;  ///< In frames.
   std::optional<uint64_t> to;    ///< In frames.
   std::optional<ReadAs> read_as;
+  bool kept = false;  ///< --kept: a log's sound as its stream keeps it.
   /// The options given, by name, for the program's checks of what goes with what.
   std::vector<std::string> options;
 };

@@ -1,6 +1,7 @@
 #ifndef CONVRT_DUMP_CONVERTED_LOG_H_
 #define CONVRT_DUMP_CONVERTED_LOG_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "base/byte_source.h"
 #include "format/gym_command_tee.h"
 #include "logs/read_options.h"
+#include "logs/vgm/gd3_tags.h"
 
 namespace convrt::dump {
 
@@ -15,8 +17,10 @@ namespace convrt::dump {
 struct ConvertedLog {
   std::vector<std::string> warnings;  ///< A VGM's, each once with its count.
   std::vector<std::string> tags;      ///< Song or title, game, author; not yet made safe.
-  uint64_t frame_ends = 0;            ///< The implicit last one included.
-  std::string kind;                   ///< "GYM log", "GYMX log", "VGM log", with ", gzipped".
+  /// All the tags there are, in the places of a GD3 tag's texts.
+  std::array<std::string, logs::vgm::Gd3Tags::kTexts> gd3;
+  uint64_t frame_ends = 0;  ///< The implicit last one included.
+  std::string kind;         ///< "GYM log", "GYMX log", "VGM log", with ", gzipped".
 };
 
 /// Converts a log of any kind as it is read, in bounded memory: `stream` gets

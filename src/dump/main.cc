@@ -1,10 +1,12 @@
 // convrt-dump: read, check and picture what a conversion produced, and look
 // inside the register logs it reads.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "dump/converted_log.h"
 #include "dump/log_listing.h"
 #include "dump/log_picture.h"
+#include "dump/replay_file.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
@@ -35,6 +38,7 @@
 #include "logs/inflate_source.h"
 #include "logs/output_limit.h"
 #include "logs/raw_log.h"
+#include "sound/wav_render.h"
 
 namespace convrt::dump {
 namespace {
@@ -46,6 +50,12 @@ constexpr const char* kUsage =
     "       convrt-dump --svg OUT.svg FILE  draw the stream: channels, notes, loudness, time\n"
     "           --width N, --height N     pixels, 200-20000 and 200-10000 (1400 x 640)\n"
     "           --from T, --to T          a part of the song; T is m:ss or seconds (1:05.5)\n"
+    "       convrt-dump --replay OUT.vgm FILE  a VGM log that plays the stream back on\n"
+    "                                     the chip and converts to it again\n"
+    "       convrt-dump --wav OUT.wav FILE  the sound as 44.1 kHz 16-bit stereo: a\n"
+    "                                     stream's replay, a log as the chip plays it\n"
+    "           --kept                    a log's sound as its stream keeps it\n"
+    "           --from T, --to T          a part of the song, as for --svg\n"
     "       convrt-dump --log FILE        list a register log, command by command\n"
     "       convrt-dump --raw-log IN OUT  write a log's commands alone (a GYMX header\n"
     "                                     dropped, packed commands inflated, a VGM or\n"
@@ -54,9 +64,10 @@ constexpr const char* kUsage =
     "       convrt-dump --raw-log --max-output BYTES IN OUT  at most BYTES of GYM commands\n"
     "                                     a pass (default 1 GiB, 0 for none); --log too\n"
     "       convrt-dump --help | --version\n"
-    "--svg and --summary take a log too (GYM, GYMX, packed, VGM, VGZ), converted as\n"
-    "it is read, with --loops N; FILE is a stream when it begins with five zero bytes\n"
-    "and then a byte from 32 to 63 or nothing; --as-log or --as-stream settles it.\n"
+    "--svg, --summary, --replay and --wav take a log too (GYM, GYMX, packed, VGM,\n"
+    "VGZ), converted as it is read, with --loops N; FILE is a stream when it begins\n"
+    "with five zero bytes and then a byte from 32 to 63 or nothing; --as-log or\n"
+    "--as-stream settles it.\n"
     "A FILE of - is standard input, and -- ends the options. OUT is made in full\n"
     "first, so a failure leaves it as it was; - and /dev/stdout write to standard\n"
     "output. A VGZ in two steps:\n"
@@ -131,6 +142,47 @@ std::vector<uint8_t> read_head(base::ByteSource& source, size_t size) {
   return head;
 }
 
+/// A render's progress on standard error, when it is a terminal and the
+/// render lasts longer than half a second.
+sound::Progress progress_on_terminal(const std::string& out) {
+  if (isatty(STDERR_FILENO) == 0) {
+    return {};
+  }
+  const auto start = std::chrono::steady_clock::now();
+  return [start, out, shown = -1](uint64_t done, uint64_t total) mutable {
+    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    if (percent == shown || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+      return;
+    }
+    shown = percent;
+    std::fprintf(stderr, "\rconvrt-dump: rendering %s: %3d %%%s", out.c_str(), percent,
+                 done == total ? "\n" : "");
+  };
+}
+
+/// --replay and --wav: of an event stream, or of a log converted first.
+int play(const DumpArguments& line, base::ByteSource& whole, bool stream, const files::FileSource& source,
+         const logs::ReadOptions& read) {
+  if (line.mode == "--wav" && !sound::can_render()) {
+    throw base::Error("--wav needs libgme, which this convrt-dump was built without (Debian: libgme-dev)");
+  }
+  PlayedFile in{whole, stream, base::file_of(source.name()), read};
+  files::ResultFile result(line.operands[0], source.identity());
+  std::string window_fault;
+  named(source, [&] {
+    if (line.mode == "--replay") {
+      return write_replay(in, result);
+    }
+    return write_wav(in, line.kept, {line.from.value_or(0), line.to}, result, window_fault,
+                     progress_on_terminal(line.operands[0]));
+  });
+  if (!window_fault.empty()) {
+    return usage_error(source.name() + ": " + window_fault);
+  }
+  result.commit();
+  return base::kExitSuccess;
+}
+
 /// --svg and --summary: of an event stream, or of a log converted as it is read.
 int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs::ReadOptions& read) {
   files::FileSource source(in);
@@ -142,6 +194,9 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
                        " is an event stream, and --loops plays a log's loop (--as-log reads it as a log)");
   }
   logs::ChainSource whole(std::move(head), source);
+  if (line.mode == "--replay" || line.mode == "--wav") {
+    return play(line, whole, stream, source, read);
+  }
   const std::string name = base::file_of(source.name());
   if (line.mode == "--summary") {
     if (stream) {
@@ -204,17 +259,24 @@ int run(const std::vector<std::string>& args) {
   const std::string& mode = line->mode;
   const std::vector<std::string>& operands = line->operands;
   for (const std::string& option : line->options) {
-    const bool picture =
-        option == "--width" || option == "--height" || option == "--from" || option == "--to";
+    const bool picture = option == "--width" || option == "--height";
+    const bool window = option == "--from" || option == "--to";
     const bool reading = option == "--as-log" || option == "--as-stream";
+    const bool converts = mode == "--svg" || mode == "--summary" || mode == "--replay" || mode == "--wav";
     if (picture && mode != "--svg") {
       return usage_error(option + " goes with --svg");
     }
-    if (reading && mode != "--svg" && mode != "--summary") {
-      return usage_error(option + " goes with --svg or --summary");
+    if (window && mode != "--svg" && mode != "--wav") {
+      return usage_error(option + " goes with --svg or --wav");
     }
-    if (option == "--loops" && mode != "--raw-log" && mode != "--svg" && mode != "--summary") {
-      return usage_error("--loops goes with --raw-log, --svg or --summary");
+    if (option == "--kept" && mode != "--wav") {
+      return usage_error("--kept goes with --wav");
+    }
+    if (reading && !converts) {
+      return usage_error(option + " goes with --svg, --summary, --replay or --wav");
+    }
+    if (option == "--loops" && mode != "--raw-log" && !converts) {
+      return usage_error("--loops goes with --raw-log, --svg, --summary, --replay or --wav");
     }
   }
   if (line->max_output && mode != "--raw-log" && mode != "--log") {
@@ -232,15 +294,18 @@ int run(const std::vector<std::string>& args) {
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }
-  if (mode == "--raw-log" || mode == "--svg") {
+  const bool out_first = mode == "--svg" || mode == "--replay" || mode == "--wav";
+  if (mode == "--raw-log" || out_first) {
     if (operands.size() != 2) {
-      return usage_error(mode == "--svg" ? "--svg takes the picture's name and a stream or log"
-                                         : "--raw-log takes an input and an output");
+      return usage_error(mode == "--svg"      ? "--svg takes the picture's name and a stream or log"
+                         : mode == "--replay" ? "--replay takes the replay's name and a stream or log"
+                         : mode == "--wav"    ? "--wav takes the sound's name and a stream or log"
+                                              : "--raw-log takes an input and an output");
     }
   } else if (operands.size() != 1) {
     return usage_error(operands.empty() ? "no file named" : "one file at a time");
   }
-  const std::string& in = mode == "--svg" ? operands[1] : operands[0];
+  const std::string& in = out_first ? operands[1] : operands[0];
   // Refused before the open, which would wait for a FIFO's writer.
   if (read.loops > 0 && !files::rereadable(in)) {
     throw base::Error(files::FileSource::name_of(in) +
@@ -254,7 +319,7 @@ int run(const std::vector<std::string>& args) {
     result.commit();
     return base::kExitSuccess;
   }
-  if (mode == "--svg" || mode == "--summary") {
+  if (out_first || mode == "--summary") {
     return draw_or_sum_up(*line, in, read);
   }
   if (mode == "--log") {

@@ -1,0 +1,453 @@
+#include "replay/replay.h"
+
+#include <array>
+#include <cstdlib>
+#include <optional>
+
+#include "base/error.h"
+#include "convert/period_calculator.h"
+#include "format/event_codes.h"
+#include "format/event_stream_reader.h"
+#include "format/ym2612.h"
+#include "replay/period_settings.h"
+#include "replay/voices.h"
+
+namespace convrt::replay {
+
+namespace {
+
+using format::EventKind;
+
+constexpr int kChannels = format::kConvertedChannels;
+constexpr int kMostCandidates = 8;
+
+/// Values to choose from for one kind, best first.
+struct Choices {
+  int count = 0;
+  std::array<uint8_t, kMostCandidates> values{};
+  constexpr void add(int value) { values[count++] = static_cast<uint8_t>(value); }
+};
+
+/// For each kind and operand, the values whose events carry that operand:
+/// those one operator reaches first (the channel can then stay a single
+/// operator), then those nearest the middle of the operand's values.
+inline constexpr auto kOperandValues = [] {
+  std::array<std::array<Choices, 256>, kOperatorKinds> table{};
+  for (int kind = 0; kind < kOperatorKinds; ++kind) {
+    const EventKind event = format::kOperatorValues[kind];
+    for (int operand = 0; operand < 256; ++operand) {
+      Choices all;
+      for (int value = 0; value <= kLargestValue[kind]; ++value) {
+        if (operand_of(event, value) == operand && all.count < kMostCandidates) {
+          all.add(value);
+        }
+      }
+      if (all.count == 0) {
+        continue;
+      }
+      const int twice_middle = all.values[0] + all.values[all.count - 1];
+      const auto rank = [&](int value) {
+        return (reachable(event, Voice::kOne, value) ? 0 : 1000) + std::abs(2 * value - twice_middle);
+      };
+      // A stable selection sort: the tables are small.
+      Choices& sorted = table[kind][operand];
+      std::array<bool, kMostCandidates> taken{};
+      for (int n = 0; n < all.count; ++n) {
+        int best = -1;
+        for (int i = 0; i < all.count; ++i) {
+          if (!taken[i] && (best < 0 || rank(all.values[i]) < rank(all.values[best]))) {
+            best = i;
+          }
+        }
+        taken[best] = true;
+        sorted.add(all.values[best]);
+      }
+    }
+  }
+  return table;
+}();
+
+/// One event of the record being read.
+struct Pending {
+  bool present = false;
+  int value = 0;  ///< The period, the key state, or the operand.
+  size_t offset = 0;
+};
+
+/// What the replay last made a channel derive, as the converter last wrote
+/// it (but decay2 may be `kDecay2Above`, which it wrote as 44).
+struct Channel {
+  std::array<int, kOperatorKinds> values{};
+  int period = 0;
+  bool key = false;
+};
+
+/// How a channel plays one frame.
+struct Plan {
+  Voice voice = Voice::kOne;
+  std::array<int, kOperatorKinds> values{};
+};
+
+class Replayer {
+ public:
+  explicit Replayer(base::ByteSource& stream) : reader_(stream) {}
+
+  ReplayResult run(base::ByteSink& out, const Gd3Texts& tags, const ReplayOptions& options) {
+    if (!reader_.read_preamble()) {
+      throw base::DataError(reader_.error());
+    }
+    set_up_voices();
+    for (;;) {
+      if (const uint64_t idle = reader_.skip_idle_markers(); idle > 0) {
+        close_record();
+        unchanged(idle * format::kIdleRun, reader_.offset() - idle);
+      }
+      const std::optional<format::StreamItem> item = reader_.next();
+      if (!item) {
+        if (!reader_.error().empty()) {
+          throw base::DataError(reader_.error());
+        }
+        break;
+      }
+      switch (item->kind) {
+        case format::StreamItem::kIdleMarker:
+          close_record();
+          unchanged(format::kIdleRun, item->offset);
+          break;
+        case format::StreamItem::kFrameMarker:
+          close_record();
+          unchanged(static_cast<uint64_t>(item->unchanged), item->offset);
+          open_record(item->offset);
+          break;
+        case format::StreamItem::kEvent:
+          add_event(*item);
+          break;
+      }
+    }
+    close_record();
+    if (frames_ == 0) {
+      warn(format::kPreambleSize, "the stream is its preamble alone, and every VGM converts to a frame");
+    }
+    result_.frames = frames_;
+    result_.samples = frames_ == 0 ? 0 : (frames_ - 1) * kSamplesPerFrame;
+    image_.wait_until(result_.samples + options.tail);
+    image_.finish(tags, out);
+    return result_;
+  }
+
+ private:
+  void warn(size_t offset, const std::string& what) {
+    if (result_.warning.empty()) {
+      result_.warning = "offset " + std::to_string(offset) + ": " + what +
+                        ", which no log gives; the rest is replayed as nearly as it can be";
+    }
+  }
+
+  /// A write the converter will see, made only when it changes the register.
+  void set(int port, int reg, int value) {
+    int16_t& last = written_[port][reg];
+    if (last != value) {
+      last = static_cast<int16_t>(value);
+      image_.write(port, reg, value);
+    }
+  }
+
+  /// What the converter never reads and the voices need: multiple 1, no
+  /// detune, no LFO, no SSG-EG, both speakers, channel 3 in its normal mode
+  /// and the DAC off.
+  void set_up_voices() {
+    image_.write(0, 0x22, 0);
+    image_.write(0, 0x27, 0);
+    image_.write(0, 0x2B, 0);
+    for (int c = 1; c <= kChannels; ++c) {
+      const int port = format::port_of(c);
+      const int k = format::channel_in_port(c);
+      for (int slot = 0; slot < 16; slot += 4) {
+        image_.write(port, 0x30 + slot + k, 0x01);
+        image_.write(port, 0x90 + slot + k, 0x00);
+      }
+      image_.write(port, 0xB4 + k, 0xC0);
+    }
+  }
+
+  void open_record(size_t offset) {
+    record_open_ = true;
+    record_offset_ = offset;
+    last_event_ = -1;
+    for (auto& events : events_) {
+      events = {};
+    }
+  }
+
+  void add_event(const format::StreamItem& item) {
+    const int c = item.code.channel;
+    const int kind = static_cast<int>(item.code.kind);
+    // The converter writes a record's events in one order, each at most once.
+    const int place = (c - 1) * format::kEventKinds + kind;
+    if (place <= last_event_) {
+      warn(item.offset, "an event out of the converter's order, or given twice in its frame");
+    }
+    last_event_ = place;
+    events_[c][kind] = {true, item.value, item.offset};
+  }
+
+  /// `count` frames that change nothing, the first of which falls after
+  /// the frames so far.
+  void unchanged(uint64_t count, size_t offset) {
+    if (count == 0) {
+      return;
+    }
+    if (frames_ == 0) {
+      warn(offset, "an unchanged first frame");
+    }
+    // A raw decay2 above 44 would make the frame a changed one.
+    image_.wait_until(frames_ * kSamplesPerFrame);
+    for (int c = 1; c <= kChannels; ++c) {
+      if (channels_[c].values[kind_index(EventKind::kDecay2)] == kDecay2Above) {
+        // Every voice reaches 44.
+        Plan plan = plan_of(c);
+        plan.values[kind_index(EventKind::kDecay2)] = format::kDecay2Limit;
+        apply(c, plan);
+      }
+    }
+    frames_ += count;
+  }
+
+  /// The plan that keeps channel `c` as it is.
+  Plan plan_of(int c) const { return {voices_[c], channels_[c].values}; }
+
+  void close_record() {
+    if (!record_open_) {
+      return;
+    }
+    record_open_ = false;
+    ++frames_;
+    image_.wait_until((frames_ - 1) * kSamplesPerFrame);
+    bool bare = true;
+    for (int c = 1; c <= kChannels; ++c) {
+      for (const Pending& event : events_[c]) {
+        bare = bare && !event.present;
+      }
+    }
+    std::array<Plan, kChannels + 1> plans{};
+    bool raised = false;
+    for (int c = 1; c <= kChannels; ++c) {
+      plans[c] = plan(c, false);
+      raised = raised || rises_above_limit(c, plans[c]);
+    }
+    if (bare && !raised) {
+      // Only a raw decay2 above 44 changes a frame without an event.
+      int c = 1;
+      while (c <= kChannels && compared(EventKind::kDecay2, decay2_of(c)) != format::kDecay2Limit) {
+        ++c;
+      }
+      if (c > kChannels) {
+        warn(record_offset_, "a frame record without events, and no decay2 of 44 to raise");
+      } else {
+        plans[c] = plan(c, true);
+      }
+    }
+    for (int c = 1; c <= kChannels; ++c) {
+      apply_period(c);
+      apply(c, plans[c]);
+    }
+    for (int c = 1; c <= kChannels; ++c) {
+      apply_key(c);
+    }
+  }
+
+  [[nodiscard]] int decay2_of(int c) const { return channels_[c].values[kind_index(EventKind::kDecay2)]; }
+
+  [[nodiscard]] bool rises_above_limit(int c, const Plan& plan) const {
+    return compared(EventKind::kDecay2, decay2_of(c)) == format::kDecay2Limit &&
+           plan.values[kind_index(EventKind::kDecay2)] == kDecay2Above;
+  }
+
+  /// The values channel `c` may take in this record, best first, for each kind.
+  std::array<Choices, kOperatorKinds> choices(int c, bool raise) {
+    std::array<Choices, kOperatorKinds> all{};
+    for (int kind = 0; kind < kOperatorKinds; ++kind) {
+      const EventKind event = format::kOperatorValues[kind];
+      const int now = channels_[c].values[kind];
+      const Pending& pending = events_[c][static_cast<int>(event)];
+      Choices& out = all[kind];
+      if (pending.present) {
+        // A new value with the operand: one the converter sees change.
+        const Choices& with = kOperandValues[kind][pending.value];
+        for (int i = 0; i < with.count; ++i) {
+          if (compared(event, with.values[i]) != compared(event, now)) {
+            out.add(with.values[i]);
+          }
+        }
+        if (out.count == 0) {
+          warn(pending.offset,
+               with.count == 0 ? "an operand no value gives" : "an event that repeats its value");
+          out.add(nearest_value(kind, pending.value, now));
+        }
+      } else if (event == EventKind::kDecay2 && compared(event, now) == format::kDecay2Limit) {
+        // Either counts as unchanged in a changed frame; the one it has first.
+        if (raise) {
+          out.add(kDecay2Above);
+        } else {
+          out.add(now);
+          out.add(now == kDecay2Above ? format::kDecay2Limit : kDecay2Above);
+        }
+      } else {
+        out.add(now);
+      }
+    }
+    return all;
+  }
+
+  /// The value whose operand lies nearest `operand`, for an event no value
+  /// gives; the present one when it is as near.
+  static int nearest_value(int kind, int operand, int now) {
+    const EventKind event = format::kOperatorValues[kind];
+    int best = now;
+    for (int value = 0; value <= kLargestValue[kind]; ++value) {
+      if (std::abs(operand_of(event, value) - operand) < std::abs(operand_of(event, best) - operand)) {
+        best = value;
+      }
+    }
+    return best;
+  }
+
+  /// The fewest operators that give every value the record asks of channel `c`.
+  Plan plan(int c, bool raise) {
+    const std::array<Choices, kOperatorKinds> all = choices(c, raise);
+    for (const Voice voice : kAllVoices) {
+      Plan plan{voice, {}};
+      bool found = true;
+      for (int kind = 0; kind < kOperatorKinds && found; ++kind) {
+        const EventKind event = format::kOperatorValues[kind];
+        found = false;
+        for (int i = 0; i < all[kind].count && !found; ++i) {
+          if (reachable(event, voice, all[kind].values[i])) {
+            plan.values[kind] = all[kind].values[i];
+            found = true;
+          }
+        }
+      }
+      if (found) {
+        return plan;
+      }
+    }
+    // Values no operators give (a sustain or release of 0): the nearest that
+    // four operators do.
+    warn(record_offset_, "a value no operators give");
+    Plan plan{Voice::kFour, {}};
+    for (int kind = 0; kind < kOperatorKinds; ++kind) {
+      int value = all[kind].values[0];
+      while (value < kLargestValue[kind] && !reachable(format::kOperatorValues[kind], Voice::kFour, value)) {
+        ++value;
+      }
+      plan.values[kind] = value;
+    }
+    return plan;
+  }
+
+  /// Writes the registers that make channel `c` derive `plan`'s values.
+  void apply(int c, const Plan& plan) {
+    const int port = format::port_of(c);
+    const int k = format::channel_in_port(c);
+    const auto voice = static_cast<int>(plan.voice);
+    std::array<std::array<int, 4>, kOperatorKinds> fields{};
+    for (int kind = 0; kind < kOperatorKinds; ++kind) {
+      fields[kind] = operator_fields(format::kOperatorValues[kind], plan.voice, plan.values[kind]);
+    }
+    set(port, 0xB0 + k, kVoiceAlgorithms[voice]);
+    for (int slot = 0; slot < 4; ++slot) {
+      const int at = 4 * slot + k;
+      if (!kVoiceSlots[voice][slot]) {
+        set(port, 0x40 + at, 0x7F);  // silent
+        continue;
+      }
+      set(port, 0x40 + at, 127 - fields[kind_index(EventKind::kLevel)][slot]);
+      set(port, 0x50 + at, fields[kind_index(EventKind::kAttack)][slot]);
+      set(port, 0x60 + at, fields[kind_index(EventKind::kDecay1)][slot]);
+      set(port, 0x70 + at, fields[kind_index(EventKind::kDecay2)][slot]);
+      set(port, 0x80 + at,
+          fields[kind_index(EventKind::kSustain)][slot] << 4 | fields[kind_index(EventKind::kRelease)][slot]);
+    }
+    voices_[c] = plan.voice;
+    channels_[c].values = plan.values;
+  }
+
+  void apply_period(int c) {
+    const Pending& event = events_[c][static_cast<int>(EventKind::kPeriod)];
+    if (!event.present) {
+      return;
+    }
+    int period = event.value;
+    const int last = channels_[c].period;
+    if (convert::PeriodCalculator::smooth(period, last) == last) {
+      warn(event.offset, "a period within 4 of the last, which the converter holds");
+    }
+    if (!kPeriodSettings[period].exists()) {
+      warn(event.offset, "a period the formula never gives");
+      int nearest = 0;
+      for (int p = 0; p < kPeriods; ++p) {
+        if (kPeriodSettings[p].exists() && std::abs(p - period) < std::abs(nearest - period)) {
+          nearest = p;
+        }
+      }
+      period = nearest;
+    }
+    const PeriodSetting setting = kPeriodSettings[period];
+    const int port = format::port_of(c);
+    const int k = format::channel_in_port(c);
+    // The chip takes the block and high bits when the low byte is written.
+    const int high = setting.block << 3 | setting.fnum >> 8;
+    const int low = setting.fnum & 0xFF;
+    if (written_[port][0xA4 + k] != high || written_[port][0xA0 + k] != low) {
+      written_[port][0xA4 + k] = static_cast<int16_t>(high);
+      written_[port][0xA0 + k] = static_cast<int16_t>(low);
+      image_.write(port, 0xA4 + k, high);
+      image_.write(port, 0xA0 + k, low);
+    }
+    channels_[c].period = event.value;
+  }
+
+  void apply_key(int c) {
+    const Pending& event = events_[c][static_cast<int>(EventKind::kKey)];
+    if (!event.present) {
+      return;
+    }
+    const int field = c <= 3 ? c - 1 : c;
+    Channel& channel = channels_[c];
+    if (event.value == 0) {
+      if (!channel.key) {
+        warn(event.offset, "a key-off of a channel that is off");
+      }
+      image_.write(0, format::kKeyRegister, field);
+    } else {
+      // Struck again: a key-off first, which the key-on after it hides.
+      if (channel.key) {
+        image_.write(0, format::kKeyRegister, field);
+      }
+      image_.write(0, format::kKeyRegister, 0xF0 | field);
+    }
+    channel.key = event.value != 0;
+  }
+
+  format::EventStreamReader reader_;
+  VgmImage image_;
+  ReplayResult result_;
+  std::array<std::array<int16_t, 256>, 2> written_{};  ///< As the converter's banks hold them.
+  std::array<Channel, kChannels + 1> channels_{};
+  std::array<Voice, kChannels + 1> voices_{};
+  std::array<std::array<Pending, format::kEventKinds>, kChannels + 1> events_{};
+  bool record_open_ = false;
+  size_t record_offset_ = 0;
+  int last_event_ = -1;
+  uint64_t frames_ = 0;
+};
+
+}  // namespace
+
+ReplayResult replay_stream(base::ByteSource& stream, base::ByteSink& vgm, const Gd3Texts& tags,
+                           const ReplayOptions& options) {
+  return Replayer(stream).run(vgm, tags, options);
+}
+
+}  // namespace convrt::replay
