@@ -46,7 +46,7 @@ for folder in "$@"; do
       fail "$log" "--wav: $(cat "$work/err")"
       continue
     fi
-    frames=$("$build/convrt-dump" --summary "$log" | sed -n 's/^log *\([0-9]*\) frame ends.*/\1/p')
+    frames=$("$build/convrt-dump" --summary "$log" 2>/dev/null | sed -n 's/^log *\([0-9]*\) frame ends.*/\1/p')
     verdict=$(python3 - "$work/sound.wav" "$frames" <<'PY'
 import struct, sys
 data = open(sys.argv[1], 'rb').read()

@@ -94,7 +94,7 @@ class Replayer {
 
   ReplayResult run(base::ByteSink& out, const Gd3Texts& tags, const ReplayOptions& options) {
     if (!reader_.read_preamble()) {
-      throw base::DataError(reader_.error());
+      throw base::DataError("malformed stream: " + reader_.error());
     }
     set_up_voices();
     for (;;) {
@@ -105,7 +105,7 @@ class Replayer {
       const std::optional<format::StreamItem> item = reader_.next();
       if (!item) {
         if (!reader_.error().empty()) {
-          throw base::DataError(reader_.error());
+          throw base::DataError("malformed stream: " + reader_.error());
         }
         break;
       }
