@@ -2,7 +2,9 @@
 // (every view, and the picture) and as a log (headers, packed commands),
 // and as a VGM or VGZ (with its loops), give a listing or a clear error,
 // never a fault. The batch converter's one pass over any log writes what the
-// two steps write: its raw log, then the converter on it.
+// two steps write: its raw log, then the converter on it. The replay of any
+// stream that it does not warn of, and of every stream a log gives, converts
+// back to that stream.
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -18,6 +20,7 @@
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
 #include "logs/raw_log.h"
+#include "replay/replay.h"
 #include "support/memory_bytes.h"
 
 namespace {
@@ -60,10 +63,48 @@ class CappedText : public std::streambuf {
   size_t written_ = 0;
 };
 
+/// Replays `stream` and converts the replay back: the same stream, unless
+/// the replay warns (which it may only where `from_log` is false, or for the
+/// preamble alone).
+void check_round_trip(std::span<const uint8_t> stream, bool from_log) {
+  convrt::MemorySource source(stream);
+  CappedSink vgm;
+  convrt::replay::ReplayResult result;
+  try {
+    result = convrt::replay::replay_stream(source, vgm, {});
+  } catch (const convrt::base::DataError&) {
+    if (from_log) {
+      __builtin_trap();  // a stream the converter wrote is well formed
+    }
+    return;
+  }
+  const bool preamble_alone = stream.size() == 5;
+  if (!result.warning.empty()) {
+    if (from_log && !preamble_alone) {
+      __builtin_trap();
+    }
+    return;
+  }
+  convrt::MemorySource log(vgm.bytes);
+  CappedSink back;
+  convrt::convert::ConversionSink conversion(back);
+  convrt::logs::ReadOptions unbounded;
+  unbounded.max_output = 0;
+  convrt::logs::write_raw_log(log, conversion, unbounded);
+  conversion.finish();
+  if (!std::equal(stream.begin(), stream.end(), back.bytes.begin(), back.bytes.end())) {
+    __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
+  try {
+    check_round_trip(bytes, false);
+  } catch (const OutputCapReached&) {
+  }
   for (const auto view : {convrt::dump::StreamView::kListing, convrt::dump::StreamView::kSummary}) {
     convrt::MemorySource source(bytes, 1 + size % 5);
     std::ostringstream out;
@@ -133,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (one_pass.bytes != two_steps.bytes) {
         __builtin_trap();
       }
+      check_round_trip(one_pass.bytes, true);
     } catch (const convrt::base::Error&) {
     } catch (const OutputCapReached&) {
     }

@@ -1,6 +1,7 @@
 #include "replay/replay.h"
 
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 
@@ -67,12 +68,24 @@ inline constexpr auto kOperandValues = [] {
   return table;
 }();
 
-/// One event of the record being read.
+/// The events of one channel in the record being read.
 struct Pending {
-  bool present = false;
-  int value = 0;  ///< The period, the key state, or the operand.
-  size_t offset = 0;
+  unsigned present = 0;                          ///< One bit for each kind.
+  std::array<int, format::kEventKinds> value{};  ///< The period, the key state, or the operand.
+  std::array<size_t, format::kEventKinds> offset{};
+  [[nodiscard]] bool has(EventKind kind) const { return (present >> static_cast<int>(kind) & 1) != 0; }
+  [[nodiscard]] int operator[](EventKind kind) const { return value[static_cast<int>(kind)]; }
+  [[nodiscard]] size_t at(EventKind kind) const { return offset[static_cast<int>(kind)]; }
 };
+
+/// The kinds whose values come from the operators, as bits of `Pending::present`.
+constexpr unsigned kOperatorKindBits = [] {
+  unsigned bits = 0;
+  for (const EventKind kind : format::kOperatorValues) {
+    bits |= 1U << static_cast<int>(kind);
+  }
+  return bits;
+}();
 
 /// What the replay last made a channel derive, as the converter last wrote
 /// it (but decay2 may be `kDecay2Above`, which it wrote as 44).
@@ -174,8 +187,11 @@ class Replayer {
     record_open_ = true;
     record_offset_ = offset;
     last_event_ = -1;
-    for (auto& events : events_) {
-      events = {};
+    for (int c = 1; c <= kChannels; ++c) {
+      if (touched_[c]) {
+        events_[c].present = 0;
+        touched_[c] = false;
+      }
     }
   }
 
@@ -188,7 +204,10 @@ class Replayer {
       warn(item.offset, "an event out of the converter's order, or given twice in its frame");
     }
     last_event_ = place;
-    events_[c][kind] = {true, item.value, item.offset};
+    events_[c].present |= 1U << kind;
+    events_[c].value[kind] = item.value;
+    events_[c].offset[kind] = item.offset;
+    touched_[c] = true;
   }
 
   /// `count` frames that change nothing, the first of which falls after
@@ -223,17 +242,20 @@ class Replayer {
     record_open_ = false;
     ++frames_;
     image_.wait_until((frames_ - 1) * kSamplesPerFrame);
+    // A channel without events keeps its registers: its values stay as they are.
     bool bare = true;
-    for (int c = 1; c <= kChannels; ++c) {
-      for (const Pending& event : events_[c]) {
-        bare = bare && !event.present;
-      }
-    }
-    std::array<Plan, kChannels + 1> plans{};
     bool raised = false;
+    std::array<Plan, kChannels + 1> plans;
+    std::array<bool, kChannels + 1> replanned{};
     for (int c = 1; c <= kChannels; ++c) {
-      plans[c] = plan(c, false);
-      raised = raised || rises_above_limit(c, plans[c]);
+      bare = bare && !touched_[c];
+      replanned[c] = touched_[c] && (!voiced_[c] || has_value_event(c));
+      if (replanned[c]) {
+        plans[c] = plan(c, false);
+        raised = raised || rises_above_limit(c, plans[c]);
+      } else {
+        raised = raised || decay2_of(c) == kDecay2Above;
+      }
     }
     if (bare && !raised) {
       // Only a raw decay2 above 44 changes a frame without an event.
@@ -245,16 +267,26 @@ class Replayer {
         warn(record_offset_, "a frame record without events, and no decay2 of 44 to raise");
       } else {
         plans[c] = plan(c, true);
+        replanned[c] = true;
       }
     }
     for (int c = 1; c <= kChannels; ++c) {
-      apply_period(c);
-      apply(c, plans[c]);
+      if (touched_[c]) {
+        apply_period(c);
+      }
+      if (replanned[c]) {
+        apply(c, plans[c]);
+      }
     }
     for (int c = 1; c <= kChannels; ++c) {
-      apply_key(c);
+      if (touched_[c]) {
+        apply_key(c);
+      }
     }
   }
+
+  /// Whether the record has an event of one of channel `c`'s operator values.
+  [[nodiscard]] bool has_value_event(int c) const { return (events_[c].present & kOperatorKindBits) != 0; }
 
   [[nodiscard]] int decay2_of(int c) const { return channels_[c].values[kind_index(EventKind::kDecay2)]; }
 
@@ -263,40 +295,34 @@ class Replayer {
            plan.values[kind_index(EventKind::kDecay2)] == kDecay2Above;
   }
 
-  /// The values channel `c` may take in this record, best first, for each kind.
-  std::array<Choices, kOperatorKinds> choices(int c, bool raise) {
-    std::array<Choices, kOperatorKinds> all{};
-    for (int kind = 0; kind < kOperatorKinds; ++kind) {
-      const EventKind event = format::kOperatorValues[kind];
-      const int now = channels_[c].values[kind];
-      const Pending& pending = events_[c][static_cast<int>(event)];
-      Choices& out = all[kind];
-      if (pending.present) {
-        // A new value with the operand: one the converter sees change.
-        const Choices& with = kOperandValues[kind][pending.value];
-        for (int i = 0; i < with.count; ++i) {
-          if (compared(event, with.values[i]) != compared(event, now)) {
-            out.add(with.values[i]);
-          }
+  /// The values kind `kind` of channel `c` may take in this record, best
+  /// first: an event's operand, or a decay2 of 44 in a changed frame.
+  Choices choices(int c, int kind, bool raise) {
+    const EventKind event = format::kOperatorValues[kind];
+    const int now = channels_[c].values[kind];
+    const Pending& pending = events_[c];
+    Choices out;
+    if (pending.has(event)) {
+      // A new value with the operand: one the converter sees change.
+      const Choices& with = kOperandValues[kind][pending[event]];
+      for (int i = 0; i < with.count; ++i) {
+        if (compared(event, with.values[i]) != compared(event, now)) {
+          out.add(with.values[i]);
         }
-        if (out.count == 0) {
-          warn(pending.offset,
-               with.count == 0 ? "an operand no value gives" : "an event that repeats its value");
-          out.add(nearest_value(kind, pending.value, now));
-        }
-      } else if (event == EventKind::kDecay2 && compared(event, now) == format::kDecay2Limit) {
-        // Either counts as unchanged in a changed frame; the one it has first.
-        if (raise) {
-          out.add(kDecay2Above);
-        } else {
-          out.add(now);
-          out.add(now == kDecay2Above ? format::kDecay2Limit : kDecay2Above);
-        }
-      } else {
-        out.add(now);
       }
+      if (out.count == 0) {
+        warn(pending.at(event),
+             with.count == 0 ? "an operand no value gives" : "an event that repeats its value");
+        out.add(nearest_value(kind, pending[event], now));
+      }
+    } else if (raise) {
+      out.add(kDecay2Above);
+    } else {
+      // Either counts as unchanged in a changed frame; the one it has first.
+      out.add(now);
+      out.add(now == kDecay2Above ? format::kDecay2Limit : kDecay2Above);
     }
-    return all;
+    return out;
   }
 
   /// The value whose operand lies nearest `operand`, for an event no value
@@ -312,79 +338,120 @@ class Replayer {
     return best;
   }
 
-  /// The fewest operators that give every value the record asks of channel `c`.
+  /// The fewest operators that give every value the record asks of channel
+  /// `c`: the values without events as they are, those with events changed.
   Plan plan(int c, bool raise) {
-    const std::array<Choices, kOperatorKinds> all = choices(c, raise);
-    for (const Voice voice : kAllVoices) {
-      Plan plan{voice, {}};
-      bool found = true;
-      for (int kind = 0; kind < kOperatorKinds && found; ++kind) {
-        const EventKind event = format::kOperatorValues[kind];
-        found = false;
-        for (int i = 0; i < all[kind].count && !found; ++i) {
-          if (reachable(event, voice, all[kind].values[i])) {
-            plan.values[kind] = all[kind].values[i];
-            found = true;
-          }
-        }
-      }
-      if (found) {
-        return plan;
-      }
-    }
-    // Values no operators give (a sustain or release of 0): the nearest that
-    // four operators do.
-    warn(record_offset_, "a value no operators give");
-    Plan plan{Voice::kFour, {}};
+    const Pending& events = events_[c];
+    const std::array<int, kOperatorKinds>& now = channels_[c].values;
+    std::array<Choices, kOperatorKinds> all;
+    unsigned open = 0;  // the kinds with a choice, one bit each
+    unsigned voices = (1U << kVoices) - 1;
     for (int kind = 0; kind < kOperatorKinds; ++kind) {
-      int value = all[kind].values[0];
-      while (value < kLargestValue[kind] && !reachable(format::kOperatorValues[kind], Voice::kFour, value)) {
-        ++value;
+      const EventKind event = format::kOperatorValues[kind];
+      const bool held_limit =
+          event == EventKind::kDecay2 && compared(event, now[kind]) == format::kDecay2Limit;
+      if (!events.has(event) && !held_limit) {
+        voices &= kReachingVoices[kind][now[kind]];
+        continue;
       }
-      plan.values[kind] = value;
+      open |= 1U << kind;
+      all[kind] = choices(c, kind, raise);
+      unsigned reaching = 0;
+      for (int i = 0; i < all[kind].count; ++i) {
+        reaching |= kReachingVoices[kind][all[kind].values[i]];
+      }
+      voices &= reaching;
+    }
+    Plan plan{Voice::kFour, now};
+    if (voices == 0) {
+      // Values no operators give (a sustain or release of 0): the nearest
+      // that four operators do.
+      warn(record_offset_, "a value no operators give");
+      for (int kind = 0; kind < kOperatorKinds; ++kind) {
+        int value = (open >> kind & 1) != 0 ? all[kind].values[0] : now[kind];
+        while (value < kLargestValue[kind] &&
+               !reachable(format::kOperatorValues[kind], Voice::kFour, value)) {
+          ++value;
+        }
+        plan.values[kind] = value;
+      }
+      return plan;
+    }
+    const int voice = std::countr_zero(voices);
+    plan.voice = kAllVoices[voice];
+    for (int kind = 0; kind < kOperatorKinds; ++kind) {
+      if ((open >> kind & 1) != 0) {
+        int i = 0;
+        while ((kReachingVoices[kind][all[kind].values[i]] >> voice & 1) == 0) {
+          ++i;
+        }
+        plan.values[kind] = all[kind].values[i];
+      }
     }
     return plan;
   }
 
-  /// Writes the registers that make channel `c` derive `plan`'s values.
+  /// Writes the registers that make channel `c` derive `plan`'s values:
+  /// those of the values that change, or all of them for another voice.
   void apply(int c, const Plan& plan) {
     const int port = format::port_of(c);
     const int k = format::channel_in_port(c);
     const auto voice = static_cast<int>(plan.voice);
-    std::array<std::array<int, 4>, kOperatorKinds> fields{};
-    for (int kind = 0; kind < kOperatorKinds; ++kind) {
-      fields[kind] = operator_fields(format::kOperatorValues[kind], plan.voice, plan.values[kind]);
+    const bool same_voice = voiced_[c] && plan.voice == voices_[c];
+    if (!same_voice) {
+      set(port, 0xB0 + k, kVoiceAlgorithms[voice]);
     }
-    set(port, 0xB0 + k, kVoiceAlgorithms[voice]);
-    for (int slot = 0; slot < 4; ++slot) {
-      const int at = 4 * slot + k;
-      if (!kVoiceSlots[voice][slot]) {
-        set(port, 0x40 + at, 0x7F);  // silent
+    const auto& fields = kOperatorFields;
+    const std::array<int, kOperatorKinds>& now = channels_[c].values;
+    const auto changes = [&](EventKind kind) {
+      return !same_voice || plan.values[kind_index(kind)] != now[kind_index(kind)];
+    };
+    const auto slots_of = [&](EventKind kind) -> const std::array<uint8_t, 4>& {
+      return fields[kind_index(kind)][voice][plan.values[kind_index(kind)]];
+    };
+    constexpr std::array<std::pair<EventKind, int>, 4> kRates = {{{EventKind::kLevel, 0x40},
+                                                                  {EventKind::kAttack, 0x50},
+                                                                  {EventKind::kDecay1, 0x60},
+                                                                  {EventKind::kDecay2, 0x70}}};
+    for (const auto& [kind, group] : kRates) {
+      if (!changes(kind)) {
         continue;
       }
-      set(port, 0x40 + at, 127 - fields[kind_index(EventKind::kLevel)][slot]);
-      set(port, 0x50 + at, fields[kind_index(EventKind::kAttack)][slot]);
-      set(port, 0x60 + at, fields[kind_index(EventKind::kDecay1)][slot]);
-      set(port, 0x70 + at, fields[kind_index(EventKind::kDecay2)][slot]);
-      set(port, 0x80 + at,
-          fields[kind_index(EventKind::kSustain)][slot] << 4 | fields[kind_index(EventKind::kRelease)][slot]);
+      const std::array<uint8_t, 4>& slots = slots_of(kind);
+      for (int slot = 0; slot < 4; ++slot) {
+        if (kVoiceSlots[voice][slot]) {
+          set(port, group + 4 * slot + k, kind == EventKind::kLevel ? 127 - slots[slot] : slots[slot]);
+        } else if (kind == EventKind::kLevel) {
+          set(port, group + 4 * slot + k, 0x7F);  // silent
+        }
+      }
+    }
+    if (changes(EventKind::kSustain) || changes(EventKind::kRelease)) {
+      const std::array<uint8_t, 4>& sustain = slots_of(EventKind::kSustain);
+      const std::array<uint8_t, 4>& release = slots_of(EventKind::kRelease);
+      for (int slot = 0; slot < 4; ++slot) {
+        if (kVoiceSlots[voice][slot]) {
+          set(port, 0x80 + 4 * slot + k, sustain[slot] << 4 | release[slot]);
+        }
+      }
     }
     voices_[c] = plan.voice;
+    voiced_[c] = true;
     channels_[c].values = plan.values;
   }
 
   void apply_period(int c) {
-    const Pending& event = events_[c][static_cast<int>(EventKind::kPeriod)];
-    if (!event.present) {
+    const Pending& events = events_[c];
+    if (!events.has(EventKind::kPeriod)) {
       return;
     }
-    int period = event.value;
+    int period = events[EventKind::kPeriod];
     const int last = channels_[c].period;
     if (convert::PeriodCalculator::smooth(period, last) == last) {
-      warn(event.offset, "a period within 4 of the last, which the converter holds");
+      warn(events.at(EventKind::kPeriod), "a period within 4 of the last, which the converter holds");
     }
     if (!kPeriodSettings[period].exists()) {
-      warn(event.offset, "a period the formula never gives");
+      warn(events.at(EventKind::kPeriod), "a period the formula never gives");
       int nearest = 0;
       for (int p = 0; p < kPeriods; ++p) {
         if (kPeriodSettings[p].exists() && std::abs(p - period) < std::abs(nearest - period)) {
@@ -405,19 +472,19 @@ class Replayer {
       image_.write(port, 0xA4 + k, high);
       image_.write(port, 0xA0 + k, low);
     }
-    channels_[c].period = event.value;
+    channels_[c].period = events[EventKind::kPeriod];
   }
 
   void apply_key(int c) {
-    const Pending& event = events_[c][static_cast<int>(EventKind::kKey)];
-    if (!event.present) {
+    const Pending& events = events_[c];
+    if (!events.has(EventKind::kKey)) {
       return;
     }
     const int field = c <= 3 ? c - 1 : c;
     Channel& channel = channels_[c];
-    if (event.value == 0) {
+    if (events[EventKind::kKey] == 0) {
       if (!channel.key) {
-        warn(event.offset, "a key-off of a channel that is off");
+        warn(events.at(EventKind::kKey), "a key-off of a channel that is off");
       }
       image_.write(0, format::kKeyRegister, field);
     } else {
@@ -427,7 +494,7 @@ class Replayer {
       }
       image_.write(0, format::kKeyRegister, 0xF0 | field);
     }
-    channel.key = event.value != 0;
+    channel.key = events[EventKind::kKey] != 0;
   }
 
   format::EventStreamReader reader_;
@@ -436,7 +503,12 @@ class Replayer {
   std::array<std::array<int16_t, 256>, 2> written_{};  ///< As the converter's banks hold them.
   std::array<Channel, kChannels + 1> channels_{};
   std::array<Voice, kChannels + 1> voices_{};
-  std::array<std::array<Pending, format::kEventKinds>, kChannels + 1> events_{};
+  /// Whether the channel's registers were written: before, they derive
+  /// values of their own, not the zeros the first frame compares against.
+  std::array<bool, kChannels + 1> voiced_{};
+  std::array<Pending, kChannels + 1> events_{};
+  /// Which channels have events in the record; at the first, all need their registers.
+  std::array<bool, kChannels + 1> touched_ = {true, true, true, true, true, true};
   bool record_open_ = false;
   size_t record_offset_ = 0;
   int last_event_ = -1;

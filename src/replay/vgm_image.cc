@@ -61,21 +61,39 @@ std::vector<uint8_t> utf16le_of_utf8(const std::string& text) {
   return out;
 }
 
-void VgmImage::wait_until(uint64_t sample) {
+void VgmImage::next_block() {
+  if (!blocks_.empty()) {
+    blocks_.back().size = static_cast<size_t>(at_ - blocks_.back().bytes.get());
+  }
+  blocks_.push_back({std::make_unique_for_overwrite<uint8_t[]>(kBlockSize), 0});
+  at_ = blocks_.back().bytes.get();
+  end_ = at_ + kBlockSize;
+}
+
+uint64_t VgmImage::size() const {
+  uint64_t bytes = 0;
+  for (size_t i = 0; i + 1 < blocks_.size(); ++i) {
+    bytes += blocks_[i].size;
+  }
+  return blocks_.empty() ? 0 : bytes + static_cast<uint64_t>(at_ - blocks_.back().bytes.get());
+}
+
+void VgmImage::wait_long(uint64_t sample) {
   while (time_ < sample) {
     const uint64_t step = std::min(sample - time_, kLongestWait);
     if (step == kSamplesPerFrame) {
-      commands_.push_back(kWaitFrame);
+      *claim(1) = kWaitFrame;
     } else {
-      commands_.push_back(kWaitCommand);
-      commands_.push_back(static_cast<uint8_t>(step));
-      commands_.push_back(static_cast<uint8_t>(step >> 8));
+      uint8_t* at = claim(3);
+      at[0] = kWaitCommand;
+      at[1] = static_cast<uint8_t>(step);
+      at[2] = static_cast<uint8_t>(step >> 8);
     }
     time_ += step;
   }
 }
 
-void VgmImage::finish(const Gd3Texts& tags, base::ByteSink& out) const {
+void VgmImage::finish(const Gd3Texts& tags, base::ByteSink& out) {
   std::vector<uint8_t> gd3 = {'G', 'd', '3', ' '};
   append32(gd3, 0x100);
   append32(gd3, 0);
@@ -86,7 +104,7 @@ void VgmImage::finish(const Gd3Texts& tags, base::ByteSink& out) const {
     gd3.push_back(0);
   }
   put32(gd3.data() + 8, gd3.size() - 12);
-  const uint64_t gd3_at = kHeaderSize + commands_.size() + 1;
+  const uint64_t gd3_at = kHeaderSize + size() + 1;  // after the end command
   const uint64_t size = gd3_at + gd3.size();
   if (size > UINT32_MAX || time_ > UINT32_MAX) {
     throw base::Error("the replay would be longer than a VGM log can hold");
@@ -100,8 +118,11 @@ void VgmImage::finish(const Gd3Texts& tags, base::ByteSink& out) const {
   put32(header + 0x2C, kReplayClock);
   put32(header + 0x34, kHeaderSize - 0x34);
   out.write(header, sizeof header);
-  out.write(commands_.data(), commands_.size());
-  out.write(&kEndCommand, 1);
+  *claim(1) = kEndCommand;
+  blocks_.back().size = static_cast<size_t>(at_ - blocks_.back().bytes.get());
+  for (const Block& block : blocks_) {
+    out.write(block.bytes.get(), block.size);
+  }
   out.write(gd3.data(), gd3.size());
 }
 

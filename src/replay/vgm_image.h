@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,19 +27,49 @@ class VgmImage {
  public:
   /// A write through `port` (0 or 1) at the current time.
   void write(int port, int reg, int value) {
-    commands_.push_back(port == 0 ? 0x52 : 0x53);
-    commands_.push_back(static_cast<uint8_t>(reg));
-    commands_.push_back(static_cast<uint8_t>(value));
+    uint8_t* at = claim(3);
+    at[0] = port == 0 ? 0x52 : 0x53;
+    at[1] = static_cast<uint8_t>(reg);
+    at[2] = static_cast<uint8_t>(value);
   }
   /// Waits until `sample` (not before the current time).
-  void wait_until(uint64_t sample);
+  void wait_until(uint64_t sample) {
+    if (sample == time_ + kSamplesPerFrame) {
+      *claim(1) = 0x62;  // one frame
+      time_ = sample;
+    } else if (sample > time_) {
+      wait_long(sample);
+    }
+  }
   [[nodiscard]] uint64_t time() const { return time_; }
 
   /// Hands `out` the whole log: header, commands, their end, the GD3 tag.
-  void finish(const Gd3Texts& tags, base::ByteSink& out) const;
+  void finish(const Gd3Texts& tags, base::ByteSink& out);
 
  private:
-  std::vector<uint8_t> commands_;
+  /// A block of commands: a song's can run to tens of megabytes, which grow
+  /// a block at a time rather than by copying.
+  struct Block {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+  };
+  static constexpr size_t kBlockSize = 1 << 20;
+
+  uint8_t* claim(size_t n) {
+    if (static_cast<size_t>(end_ - at_) < n) [[unlikely]] {
+      next_block();
+    }
+    uint8_t* const at = at_;
+    at_ += n;
+    return at;
+  }
+  void next_block();
+  void wait_long(uint64_t sample);
+  [[nodiscard]] uint64_t size() const;
+
+  std::vector<Block> blocks_;
+  uint8_t* at_ = nullptr;
+  uint8_t* end_ = nullptr;
   uint64_t time_ = 0;
 };
 

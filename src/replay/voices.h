@@ -141,6 +141,41 @@ constexpr std::array<int, 4> operator_fields(format::EventKind kind, Voice voice
   return fields;
 }
 
+/// For each kind and value, the voices that reach it, one bit each (bit 0
+/// one operator, bit 1 three, bit 2 four).
+inline constexpr auto kReachingVoices = [] {
+  std::array<std::array<uint8_t, kValueRange>, kOperatorKinds> voices{};
+  for (int kind = 0; kind < kOperatorKinds; ++kind) {
+    for (int value = 0; value < kValueRange; ++value) {
+      for (int voice = 0; voice < kVoices; ++voice) {
+        if (kFieldSums[kind][voice][value] >= 0) {
+          voices[kind][value] |= static_cast<uint8_t>(1 << voice);
+        }
+      }
+    }
+  }
+  return voices;
+}();
+
+/// `operator_fields` of every kind, voice and value, looked up.
+inline constexpr auto kOperatorFields = [] {
+  std::array<std::array<std::array<std::array<uint8_t, 4>, kValueRange>, kVoices>, kOperatorKinds> table{};
+  for (int kind = 0; kind < kOperatorKinds; ++kind) {
+    for (int voice = 0; voice < kVoices; ++voice) {
+      for (int value = 0; value < kValueRange; ++value) {
+        if (kFieldSums[kind][voice][value] >= 0) {
+          const std::array<int, 4> fields =
+              operator_fields(format::kOperatorValues[kind], kAllVoices[voice], value);
+          for (int slot = 0; slot < 4; ++slot) {
+            table[kind][voice][value][slot] = static_cast<uint8_t>(fields[slot]);
+          }
+        }
+      }
+    }
+  }
+  return table;
+}();
+
 }  // namespace convrt::replay
 
 #endif  // CONVRT_REPLAY_VOICES_H_
