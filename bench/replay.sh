@@ -36,11 +36,11 @@ printf 'music log %d bytes -> stream %d bytes -> replay %d bytes: --replay %.3f 
   "$(awk '{print $1 / $2}' "$work/rounds" | spread)" "$(awk '{print $3}' "$work/rounds" | sort -g | tail -1)"
 target "music log: --replay of its stream / converting the log" "$(printf %.2f "$ratio")" 1 >> "$work/targets"
 
-# Three minutes of the tune: as many repeats as 3 minutes take, measured.
-"$build/make_bench_vgm" "$work/one.vgz" 1
-one_frames=$("$dump" --summary "$work/one.vgz" | sed -n 's/^log *\([0-9]*\) frame ends.*/\1/p')
-one_bytes=$(zcat "$work/one.vgz" | wc -c)
-"$build/make_bench_vgm" "$work/song.vgz" $(( (10800 / one_frames + 1) * one_bytes ))
+# Three minutes of the tune: its VGM bytes a frame measured on a shorter one.
+"$build/make_bench_vgm" "$work/probe.vgz" 200000
+probe_frames=$("$dump" --summary "$work/probe.vgz" | sed -n 's/^log *\([0-9]*\) frame ends.*/\1/p')
+probe_bytes=$(zcat "$work/probe.vgz" | wc -c)
+"$build/make_bench_vgm" "$work/song.vgz" $(( 10800 * probe_bytes / probe_frames * 21 / 20 ))
 frames=$("$dump" --summary "$work/song.vgz" | sed -n 's/^log *\([0-9]*\) frame ends.*/\1/p')
 : > "$work/rounds"
 for _ in $(seq "$rounds"); do

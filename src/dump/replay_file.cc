@@ -22,20 +22,27 @@ class GymCommandCollector : public format::GymCommandVisitor {
   void command(const format::GymCommand& command) override {
     switch (command.code) {
       case format::kFrameEnd:
-        bytes.push_back(format::kFrameEnd);
-        break;
       case format::kWritePort0:
-      case format::kWritePort1:
-        bytes.insert(bytes.end(), {command.code, command.reg, command.value});
+      case format::kWritePort1: {
+        const uint8_t bytes[] = {command.code, command.reg, command.value};
+        commands.write(bytes, command.code == format::kFrameEnd ? 1 : 3);
         break;
-      case format::kWritePsg:
-        bytes.insert(bytes.end(), {command.code, command.value});
+      }
+      case format::kWritePsg: {
+        const uint8_t bytes[] = {command.code, command.value};
+        commands.write(bytes, 2);
         break;
+      }
       default:
         break;
     }
   }
-  std::vector<uint8_t> bytes;
+  sound::LogBytes commands;
+};
+
+class NullSink : public base::ByteSink {
+ public:
+  void write(const uint8_t* /*data*/, size_t /*size*/) override {}
 };
 
 /// FILE's replay, and how many frames the song lasts.
@@ -58,26 +65,20 @@ Replayed replay_of(base::ByteSource& stream, replay::Gd3Texts tags, const replay
   return out;
 }
 
-/// Converts a log, keeping its stream and, when asked, its commands.
-ConvertedLog convert_log(PlayedFile& in, base::VectorSink& stream, GymCommandCollector* commands) {
-  return convert_whole_log(in.file, in.read, stream, commands);
-}
-
 replay::Gd3Texts log_tags(const ConvertedLog& converted, const std::string& name) {
   replay::Gd3Texts tags = converted.gd3;
   tags[0] = (tags[0].empty() ? name : tags[0]) + kReplayTitle;
   return tags;
 }
 
-Replayed replay_file(PlayedFile& in, const replay::ReplayOptions& options, GymCommandCollector* commands,
-                     uint64_t* log_frames) {
+Replayed replay_file(PlayedFile& in, const replay::ReplayOptions& options, uint64_t* log_frames) {
   if (in.stream) {
     replay::Gd3Texts tags{};
     tags[0] = in.name + kReplayTitle;
     return replay_of(in.file, tags, options);
   }
   base::VectorSink stream;
-  const ConvertedLog converted = convert_log(in, stream, commands);
+  const ConvertedLog converted = convert_whole_log(in.file, in.read, stream, nullptr);
   if (log_frames != nullptr) {
     *log_frames = converted.frame_ends;
   }
@@ -90,29 +91,30 @@ Replayed replay_file(PlayedFile& in, const replay::ReplayOptions& options, GymCo
 }  // namespace
 
 std::vector<std::string> write_replay(PlayedFile& in, base::ByteSink& out) {
-  const Replayed replayed = replay_file(in, {}, nullptr, nullptr);
+  const Replayed replayed = replay_file(in, {}, nullptr);
   out.write(replayed.vgm.data(), replayed.vgm.size());
   return replayed.warnings;
 }
 
 std::vector<std::string> write_wav(PlayedFile& in, bool kept, const SoundWindow& window, base::ByteSink& out,
                                    std::string& window_fault, const sound::Progress& progress) {
-  std::vector<uint8_t> log;
+  sound::LogBytes log;
   sound::LogFormat format = sound::LogFormat::kVgm;
   uint64_t frames = 0;
   std::vector<std::string> warnings;
   if (in.stream || kept) {
     // Played on to the end of its last frame, where the conversion stops.
-    Replayed replayed = replay_file(in, {replay::kSamplesPerFrame}, nullptr, &frames);
+    Replayed replayed = replay_file(in, {replay::kSamplesPerFrame}, &frames);
     frames = std::max(frames, replayed.frames);
-    log = std::move(replayed.vgm);
+    log.write(replayed.vgm.data(), replayed.vgm.size());
     warnings = std::move(replayed.warnings);
   } else {
+    // Only the commands are kept: the stream is not played.
     GymCommandCollector commands;
-    base::VectorSink stream;
-    const ConvertedLog converted = convert_log(in, stream, &commands);
+    NullSink stream;
+    const ConvertedLog converted = convert_whole_log(in.file, in.read, stream, &commands);
     frames = converted.frame_ends;
-    log = std::move(commands.bytes);
+    log = std::move(commands.commands);
     format = sound::LogFormat::kGym;
     warnings = converted.warnings;
   }
@@ -122,8 +124,8 @@ std::vector<std::string> write_wav(PlayedFile& in, bool kept, const SoundWindow&
     return warnings;
   }
   const uint64_t to = std::min(window.to.value_or(frames), frames);
-  sound::render_wav(log, format, window.from * replay::kSamplesPerFrame, to * replay::kSamplesPerFrame, out,
-                    progress);
+  sound::render_wav(std::move(log), format, window.from * replay::kSamplesPerFrame,
+                    to * replay::kSamplesPerFrame, out, progress);
   return warnings;
 }
 

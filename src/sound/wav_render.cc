@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,40 @@
 #endif
 
 namespace convrt::sound {
+
+void LogBytes::write(const uint8_t* data, size_t size) {
+  size_ += size;
+  while (size > 0) {
+    if (blocks_.empty() || blocks_.back().size() == kBlockSize) {
+      blocks_.emplace_back().reserve(kBlockSize);
+    }
+    std::vector<uint8_t>& block = blocks_.back();
+    const size_t n = std::min(size, kBlockSize - block.size());
+    block.insert(block.end(), data, data + n);
+    data += n;
+    size -= n;
+  }
+}
+
+bool LogBytes::take(uint8_t* out, size_t n) {
+  while (n > 0) {
+    if (block_ >= blocks_.size()) {
+      return false;
+    }
+    std::vector<uint8_t>& block = blocks_[block_];
+    const size_t part = std::min(n, block.size() - at_);
+    std::copy_n(block.data() + at_, part, out);
+    out += part;
+    n -= part;
+    at_ += part;
+    if (at_ == block.size()) {
+      std::vector<uint8_t>().swap(block);
+      ++block_;
+      at_ = 0;
+    }
+  }
+  return true;
+}
 
 #ifdef CONVRT_HAVE_LIBGME
 
@@ -46,8 +81,8 @@ std::array<uint8_t, kWavHeaderSize> wav_header(uint64_t samples) {
 
 bool can_render() { return true; }
 
-void render_wav(const std::vector<uint8_t>& log, LogFormat format, uint64_t from, uint64_t to,
-                base::ByteSink& out, const Progress& progress) {
+void render_wav(LogBytes log, LogFormat format, uint64_t from, uint64_t to, base::ByteSink& out,
+                const Progress& progress) {
   to = std::max(to, from);
   if (!fits_wav(to - from)) {
     throw base::Error("the WAV would be longer than the 4 GiB a WAV can hold (about 6 h 45 min)");
@@ -62,7 +97,15 @@ void render_wav(const std::vector<uint8_t>& log, LogFormat format, uint64_t from
       throw base::Error(std::string("the sound emulator refuses the log: ") + error);
     }
   };
-  refused(gme_load_data(emu.get(), log.data(), static_cast<long>(log.size())));
+  if (log.size() > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
+    throw base::Error("the log is too long for the sound emulator (2 GiB at most)");
+  }
+  const auto reader = [](void* data, void* out, int count) -> gme_err_t {
+    return static_cast<LogBytes*>(data)->take(static_cast<uint8_t*>(out), static_cast<size_t>(count))
+               ? nullptr
+               : "the log ends early";
+  };
+  refused(gme_load_custom(emu.get(), reader, static_cast<long>(log.size()), &log));
   // The whole song, silences and all, however long its header says it is.
   gme_set_autoload_playback_limit(emu.get(), 0);
   gme_ignore_silence(emu.get(), 1);
@@ -93,8 +136,7 @@ void render_wav(const std::vector<uint8_t>& log, LogFormat format, uint64_t from
 
 bool can_render() { return false; }
 
-void render_wav(const std::vector<uint8_t>&, LogFormat, uint64_t, uint64_t, base::ByteSink&,
-                const Progress&) {
+void render_wav(LogBytes, LogFormat, uint64_t, uint64_t, base::ByteSink&, const Progress&) {
   throw base::Error("--wav needs libgme, which this build of convrt-dump lacks");
 }
 
