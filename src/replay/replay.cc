@@ -48,7 +48,8 @@ inline constexpr auto kOperandValues = [] {
       }
       const int twice_middle = all.values[0] + all.values[all.count - 1];
       const auto rank = [&](int value) {
-        return (reachable(event, Voice::kOne, value) ? 0 : 1000) + std::abs(2 * value - twice_middle);
+        const int off = 2 * value - twice_middle;  // std::abs is not constexpr before C++23
+        return (reachable(event, Voice::kOne, value) ? 0 : 1000) + (off < 0 ? -off : off);
       };
       // A stable selection sort: the tables are small.
       Choices& sorted = table[kind][operand];
