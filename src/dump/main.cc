@@ -38,6 +38,7 @@
 #include "logs/inflate_source.h"
 #include "logs/output_limit.h"
 #include "logs/raw_log.h"
+#include "logs/vgm/vgm_warnings.h"
 #include "sound/wav_render.h"
 
 namespace convrt::dump {
@@ -315,7 +316,7 @@ int run(const std::vector<std::string>& args) {
   if (mode == "--raw-log") {
     files::FileSource source(in);
     files::ResultFile result(operands[1], source.identity());
-    named(source, [&] { return logs::write_raw_log(source, result, read); });
+    named(source, [&] { return logs::vgm::warning_texts(logs::write_raw_log(source, result, read)); });
     result.commit();
     return base::kExitSuccess;
   }

@@ -1,44 +1,45 @@
 #include "files/file_source.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace convrt::files {
 
-FileSource::FileSource(const std::string& name)
-    : name_(name_of(name)), file_(name == "-" ? stdin : std::fopen(name.c_str(), "rb")) {
-  if (file_ == nullptr) {
-    throw FileError(name, std::strerror(errno));
+FileSource::FileSource(const std::string& name, SystemCalls& calls)
+    : calls_(calls),
+      name_(name_of(name)),
+      fd_(name == "-" ? STDIN_FILENO : calls.open(name.c_str(), O_RDONLY | O_CLOEXEC, 0)) {
+  if (fd_ < 0) {
+    throw FileError(FileOperation::kOpen, name, errno);
   }
 }
 
 FileSource::~FileSource() {
-  if (file_ != stdin) {
-    std::fclose(file_);
+  if (fd_ != STDIN_FILENO) {
+    calls_.close(fd_);
   }
 }
 
 size_t FileSource::read(uint8_t* data, size_t capacity) {
-  const size_t n = std::fread(data, 1, capacity, file_);
-  if (n == 0 && std::ferror(file_) != 0) {
-    throw FileError(name_, std::strerror(errno));
+  const ssize_t n = calls_.read(fd_, data, capacity);
+  if (n < 0) {
+    throw FileError(FileOperation::kRead, name_, errno);
   }
-  return n;
+  return static_cast<size_t>(n);
 }
 
 std::optional<base::FileIdentity> FileSource::identity() const {
   struct stat info {};
-  if (::fstat(::fileno(file_), &info) != 0) {
+  if (calls_.fstat(fd_, &info) != 0) {
     return std::nullopt;
   }
   return base::identity_of(info);
 }
 
-bool rereadable(const std::string& name) {
+bool rereadable(const std::string& name, SystemCalls& calls) {
   struct stat status {};
-  return name != "-" && ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return name != "-" && calls.stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace convrt::files

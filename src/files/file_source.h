@@ -1,28 +1,21 @@
 #ifndef CONVRT_FILES_FILE_SOURCE_H_
 #define CONVRT_FILES_FILE_SOURCE_H_
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "base/byte_source.h"
-#include "base/error.h"
 #include "base/file_identity.h"
+#include "files/file_error.h"
+#include "files/system_calls.h"
 
 namespace convrt::files {
-
-/// A failure to open or read a file: the message names the file, `reason`
-/// alone does not (for messages that name it already).
-struct FileError : base::Error {
-  FileError(const std::string& name, const std::string& why) : base::Error(name + ": " + why), reason(why) {}
-  std::string reason;
-};
 
 /// A file read in blocks; failures become `FileError`s naming the file. The
 /// name `-` is standard input.
 class FileSource : public base::ByteSource {
  public:
-  explicit FileSource(const std::string& name);
+  explicit FileSource(const std::string& name, SystemCalls& calls = SystemCalls::real());
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -35,13 +28,14 @@ class FileSource : public base::ByteSource {
   [[nodiscard]] std::optional<base::FileIdentity> identity() const;
 
  private:
+  SystemCalls& calls_;
   std::string name_;
-  std::FILE* file_;
+  int fd_;
 };
 
 /// Whether `name` is a file that can be read again from its start: not
 /// standard input, a pipe or a device.
-bool rereadable(const std::string& name);
+bool rereadable(const std::string& name, SystemCalls& calls = SystemCalls::real());
 
 }  // namespace convrt::files
 
