@@ -45,20 +45,17 @@ class NullSink : public base::ByteSink {
   void write(const uint8_t* /*data*/, size_t /*size*/) override {}
 };
 
-/// FILE's replay, and how many frames the song lasts.
+/// What a replay told: how many frames the song lasts, and its warnings.
 struct Replayed {
-  std::vector<uint8_t> vgm;
   uint64_t frames = 0;
   std::vector<std::string> warnings;
 };
 
-/// The replay of a stream: FILE's, or the one `converted` made of it.
-Replayed replay_of(base::ByteSource& stream, replay::Gd3Texts tags, const replay::ReplayOptions& options) {
-  Replayed out;
-  base::VectorSink vgm;
+/// Replays a stream, FILE's or the one a log's conversion made, into `vgm`.
+Replayed replay_of(base::ByteSource& stream, const replay::Gd3Texts& tags, const replay::ReplayOptions& options,
+                   base::ByteSink& vgm) {
   const replay::ReplayResult result = replay::replay_stream(stream, vgm, tags, options);
-  out.vgm = std::move(vgm.bytes);
-  out.frames = result.frames;
+  Replayed out{result.frames, {}};
   if (!result.warning.empty()) {
     out.warnings.push_back(result.warning);
   }
@@ -71,11 +68,13 @@ replay::Gd3Texts log_tags(const ConvertedLog& converted, const std::string& name
   return tags;
 }
 
-Replayed replay_file(PlayedFile& in, const replay::ReplayOptions& options, uint64_t* log_frames) {
+/// FILE's replay into `vgm`; `log_frames`, if given, gets a log's frame ends.
+Replayed replay_file(PlayedFile& in, const replay::ReplayOptions& options, base::ByteSink& vgm,
+                     uint64_t* log_frames) {
   if (in.stream) {
     replay::Gd3Texts tags{};
     tags[0] = in.name + kReplayTitle;
-    return replay_of(in.file, tags, options);
+    return replay_of(in.file, tags, options, vgm);
   }
   base::VectorSink stream;
   const ConvertedLog converted = convert_whole_log(in.file, in.read, stream, nullptr);
@@ -83,7 +82,7 @@ Replayed replay_file(PlayedFile& in, const replay::ReplayOptions& options, uint6
     *log_frames = converted.frame_ends;
   }
   base::SpanSource source(stream.bytes);
-  Replayed replayed = replay_of(source, log_tags(converted, in.name), options);
+  Replayed replayed = replay_of(source, log_tags(converted, in.name), options, vgm);
   replayed.warnings.insert(replayed.warnings.begin(), converted.warnings.begin(), converted.warnings.end());
   return replayed;
 }
@@ -91,9 +90,7 @@ Replayed replay_file(PlayedFile& in, const replay::ReplayOptions& options, uint6
 }  // namespace
 
 std::vector<std::string> write_replay(PlayedFile& in, base::ByteSink& out) {
-  const Replayed replayed = replay_file(in, {}, nullptr);
-  out.write(replayed.vgm.data(), replayed.vgm.size());
-  return replayed.warnings;
+  return replay_file(in, {}, out, nullptr).warnings;
 }
 
 std::vector<std::string> write_wav(PlayedFile& in, bool kept, const SoundWindow& window, base::ByteSink& out,
@@ -104,9 +101,8 @@ std::vector<std::string> write_wav(PlayedFile& in, bool kept, const SoundWindow&
   std::vector<std::string> warnings;
   if (in.stream || kept) {
     // Played on to the end of its last frame, where the conversion stops.
-    Replayed replayed = replay_file(in, {replay::kSamplesPerFrame}, &frames);
+    Replayed replayed = replay_file(in, {replay::kSamplesPerFrame}, log, &frames);
     frames = std::max(frames, replayed.frames);
-    log.write(replayed.vgm.data(), replayed.vgm.size());
     warnings = std::move(replayed.warnings);
   } else {
     // Only the commands are kept: the stream is not played.

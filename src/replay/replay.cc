@@ -112,10 +112,6 @@ class Replayer {
     }
     set_up_voices();
     for (;;) {
-      if (const uint64_t idle = reader_.skip_idle_markers(); idle > 0) {
-        close_record();
-        unchanged(idle * format::kIdleRun, reader_.offset() - idle);
-      }
       const std::optional<format::StreamItem> item = reader_.next();
       if (!item) {
         if (!reader_.error().empty()) {
@@ -125,8 +121,9 @@ class Replayer {
       }
       switch (item->kind) {
         case format::StreamItem::kIdleMarker:
+          // A long silence is taken whole.
           close_record();
-          unchanged(format::kIdleRun, item->offset);
+          unchanged(format::kIdleRun * (1 + reader_.skip_idle_markers()), item->offset);
           break;
         case format::StreamItem::kFrameMarker:
           close_record();
@@ -188,12 +185,10 @@ class Replayer {
     record_open_ = true;
     record_offset_ = offset;
     last_event_ = -1;
-    for (int c = 1; c <= kChannels; ++c) {
-      if (touched_[c]) {
-        events_[c].present = 0;
-        touched_[c] = false;
-      }
+    for (unsigned left = touched_; left != 0; left &= left - 1) {
+      events_[std::countr_zero(left)].present = 0;
     }
+    touched_ = 0;
   }
 
   void add_event(const format::StreamItem& item) {
@@ -208,7 +203,7 @@ class Replayer {
     events_[c].present |= 1U << kind;
     events_[c].value[kind] = item.value;
     events_[c].offset[kind] = item.offset;
-    touched_[c] = true;
+    touched_ |= 1U << c;
   }
 
   /// `count` frames that change nothing, the first of which falls after
@@ -243,46 +238,37 @@ class Replayer {
     record_open_ = false;
     ++frames_;
     image_.wait_until((frames_ - 1) * kSamplesPerFrame);
-    // A channel without events keeps its registers: its values stay as they are.
-    bool bare = true;
-    bool raised = false;
-    std::array<Plan, kChannels + 1> plans;
-    std::array<bool, kChannels + 1> replanned{};
-    for (int c = 1; c <= kChannels; ++c) {
-      bare = bare && !touched_[c];
-      replanned[c] = touched_[c] && (!voiced_[c] || has_value_event(c));
-      if (replanned[c]) {
-        plans[c] = plan(c, false);
-        raised = raised || rises_above_limit(c, plans[c]);
-      } else {
-        raised = raised || decay2_of(c) == kDecay2Above;
-      }
-    }
-    if (bare && !raised) {
-      // Only a raw decay2 above 44 changes a frame without an event.
+    if (touched_ == 0) {
+      // Only a raw decay2 above 44 changes a frame without an event: one
+      // that is there already, or one raised from 44.
       int c = 1;
-      while (c <= kChannels && compared(EventKind::kDecay2, decay2_of(c)) != format::kDecay2Limit) {
+      while (c <= kChannels && decay2_of(c) != kDecay2Above) {
+        ++c;
+      }
+      if (c <= kChannels) {
+        return;
+      }
+      c = 1;
+      while (c <= kChannels && decay2_of(c) != format::kDecay2Limit) {
         ++c;
       }
       if (c > kChannels) {
         warn(record_offset_, "a frame record without events, and no decay2 of 44 to raise");
       } else {
-        plans[c] = plan(c, true);
-        replanned[c] = true;
+        apply(c, plan(c, true));
+      }
+      return;
+    }
+    // A channel without events keeps its registers: its values stay as they are.
+    for (unsigned left = touched_; left != 0; left &= left - 1) {
+      const int c = std::countr_zero(left);
+      apply_period(c);
+      if (!voiced_[c] || has_value_event(c)) {
+        apply(c, plan(c, false));
       }
     }
-    for (int c = 1; c <= kChannels; ++c) {
-      if (touched_[c]) {
-        apply_period(c);
-      }
-      if (replanned[c]) {
-        apply(c, plans[c]);
-      }
-    }
-    for (int c = 1; c <= kChannels; ++c) {
-      if (touched_[c]) {
-        apply_key(c);
-      }
+    for (unsigned left = touched_; left != 0; left &= left - 1) {
+      apply_key(std::countr_zero(left));
     }
   }
 
@@ -290,11 +276,6 @@ class Replayer {
   [[nodiscard]] bool has_value_event(int c) const { return (events_[c].present & kOperatorKindBits) != 0; }
 
   [[nodiscard]] int decay2_of(int c) const { return channels_[c].values[kind_index(EventKind::kDecay2)]; }
-
-  [[nodiscard]] bool rises_above_limit(int c, const Plan& plan) const {
-    return compared(EventKind::kDecay2, decay2_of(c)) == format::kDecay2Limit &&
-           plan.values[kind_index(EventKind::kDecay2)] == kDecay2Above;
-  }
 
   /// The values kind `kind` of channel `c` may take in this record, best
   /// first: an event's operand, or a decay2 of 44 in a changed frame.
@@ -509,7 +490,7 @@ class Replayer {
   std::array<bool, kChannels + 1> voiced_{};
   std::array<Pending, kChannels + 1> events_{};
   /// Which channels have events in the record; at the first, all need their registers.
-  std::array<bool, kChannels + 1> touched_ = {true, true, true, true, true, true};
+  unsigned touched_ = 0x3E;  ///< Bits 1 to 5.
   bool record_open_ = false;
   size_t record_offset_ = 0;
   int last_event_ = -1;
