@@ -188,7 +188,9 @@ class Replayer {
     for (unsigned left = touched_; left != 0; left &= left - 1) {
       events_[std::countr_zero(left)].present = 0;
     }
-    touched_ = 0;
+    // The first frame writes every channel: its registers are not yet the
+    // zeros its values are compared against.
+    touched_ = frames_ == 0 ? kAllChannels : 0;
   }
 
   void add_event(const format::StreamItem& item) {
@@ -490,7 +492,8 @@ class Replayer {
   std::array<bool, kChannels + 1> voiced_{};
   std::array<Pending, kChannels + 1> events_{};
   /// Which channels have events in the record; at the first, all need their registers.
-  unsigned touched_ = 0x3E;  ///< Bits 1 to 5.
+  static constexpr unsigned kAllChannels = 0x3E;  ///< Bits 1 to 5.
+  unsigned touched_ = kAllChannels;
   bool record_open_ = false;
   size_t record_offset_ = 0;
   int last_event_ = -1;

@@ -378,8 +378,13 @@ TEST(Replay, StreamsNoLogGivesAreReplayedWithOneWarningAtTheirFirstSuchEvent) {
   const RoundTrip unchanged_first = round_trip(Stream().frame(1).value(1, kSustain, 32).bytes());
   EXPECT_EQ(unchanged_first.result.warning.rfind("offset 5: an unchanged first frame", 0), 0U)
       << unchanged_first.result.warning;
+  // A first frame always has every channel's sustain and release.
   const RoundTrip no_sustain = round_trip(Stream().frame().bytes());
   EXPECT_NE(no_sustain.result.warning, "");
+  const RoundTrip one_channel =
+      round_trip(Stream().frame().value(1, kSustain, 32).value(1, kRelease, 8).bytes());
+  EXPECT_EQ(one_channel.result.warning.rfind("offset 5: a value no operators give", 0), 0U)
+      << one_channel.result.warning;
 }
 
 TEST(Replay, ThePreambleAloneBecomesOneFrame) {
