@@ -36,13 +36,16 @@ inline constexpr auto kOperandValues = [] {
   std::array<std::array<Choices, 256>, kOperatorKinds> table{};
   for (int kind = 0; kind < kOperatorKinds; ++kind) {
     const EventKind event = format::kOperatorValues[kind];
-    for (int operand = 0; operand < 256; ++operand) {
-      Choices all;
-      for (int value = 0; value <= kLargestValue[kind]; ++value) {
-        if (operand_of(event, value) == operand && all.count < kMostCandidates) {
-          all.add(value);
-        }
+    // The values of each operand, in order: few, so a bucket each holds them.
+    std::array<Choices, 256> by_operand{};
+    for (int value = 0; value <= kLargestValue[kind]; ++value) {
+      Choices& bucket = by_operand[operand_of(event, value)];
+      if (bucket.count < kMostCandidates) {
+        bucket.add(value);
       }
+    }
+    for (int operand = 0; operand < 256; ++operand) {
+      const Choices& all = by_operand[operand];
       if (all.count == 0) {
         continue;
       }
