@@ -28,10 +28,10 @@ struct BatchArguments {
 /// temporary file watched, to be removed at a stop signal.
 inline constexpr int kMostJobs = static_cast<int>(files::kMostWatchedNames);
 
-/// Reads the arguments; nullopt, with `error` saying why, for a usage error.
+/// Reads the arguments; a usage error is thrown as `base::UsageError`.
 /// Options may come anywhere before `--`, after which every argument is a
 /// FILE.
-std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& args, std::string& error);
+BatchArguments parse_arguments(const std::vector<std::string>& args);
 
 }  // namespace convrt::batch
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.h"
 #include "base/exit_status.h"
 #include "base/version.h"
 #include "batch/arguments.h"
@@ -46,33 +47,36 @@ int usage_error(const std::string& what) {
 }
 
 int run(const std::vector<std::string>& args) {
-  std::string error;
-  const std::optional<BatchArguments> line = parse_arguments(args, error);
-  if (!line) {
-    return usage_error(error);
+  BatchArguments line;
+  try {
+    line = parse_arguments(args);
+  } catch (const base::UsageError& error) {
+    return usage_error(error.what());
   }
-  if (line->help || line->version) {
-    if (line->help) {
+  if (line.help || line.version) {
+    if (line.help) {
       std::fputs(kUsage, stdout);
     } else {
       std::printf("convrt-batch %s\n", base::kVersion);
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }
-  const std::optional<std::vector<Job>> jobs = plan_jobs(*line, error);
-  if (!jobs) {
-    return usage_error(error);
+  std::vector<Job> jobs;
+  try {
+    jobs = plan_jobs(line);
+  } catch (const base::UsageError& error) {
+    return usage_error(error.what());
   }
   Settings settings;
-  settings.keep_existing = line->keep_existing;
-  settings.verbose = line->verbose;
-  settings.quiet = line->quiet;
-  settings.make_folders = line->folder.has_value();
-  settings.loops = line->loops;
+  settings.keep_existing = line.keep_existing;
+  settings.verbose = line.verbose;
+  settings.quiet = line.quiet;
+  settings.make_folders = line.folder.has_value();
+  settings.loops = line.loops;
   const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  const int workers = line->jobs > 0 ? line->jobs : std::min(cores, kMostJobs);
-  const Totals totals = run_batch(*jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);
-  if (jobs->size() > 1) {
+  const int workers = line.jobs > 0 ? line.jobs : std::min(cores, kMostJobs);
+  const Totals totals = run_batch(jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);
+  if (jobs.size() > 1) {
     std::fprintf(stderr, "%s: %zu converted, %zu passed over, %zu failed\n", kProgram, totals.converted,
                  totals.passed_over, totals.failed);
   }

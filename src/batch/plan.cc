@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "base/error.h"
 #include "files/file_error.h"
 #include "files/folders.h"
 #include "files/safe_text.h"
@@ -77,7 +78,7 @@ bool has_log_extension(const std::string& name) {
   return extension == "gym" || extension == "gymx" || extension == "vgm" || extension == "vgz";
 }
 
-std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::string& error) {
+std::vector<Job> plan_jobs(const BatchArguments& line) {
   std::vector<Job> jobs;
   for (const std::string& file : line.files) {
     if (line.recursive && file != "-" && files::is_folder(file)) {
@@ -97,9 +98,8 @@ std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::strin
     const std::string key = files::absolute_name(job.output);
     const auto [at, added] = writers.emplace(key, &job);
     if (!added) {
-      error = files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +
-              " would both write " + files::safe_text(job.output);
-      return std::nullopt;
+      throw base::UsageError(files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +
+                             " would both write " + files::safe_text(job.output));
     }
   }
   return jobs;

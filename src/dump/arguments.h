@@ -30,8 +30,8 @@ struct DumpArguments {
   std::vector<std::string> options;
 };
 
-/// Reads the arguments; nullopt, with `error` saying why, for a usage error.
-std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& args, std::string& error);
+/// Reads the arguments; a usage error is thrown as `base::UsageError`.
+DumpArguments parse_arguments(const std::vector<std::string>& args);
 
 /// A time as `m:ss` or seconds, fractions allowed ("1:05.5", "65.5"), in
 /// frames of 1/60 s, rounded to the nearest; nullopt when it is none.

@@ -252,14 +252,15 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
 }
 
 int run(const std::vector<std::string>& args) {
-  std::string error;
-  const std::optional<DumpArguments> line = parse_arguments(args, error);
-  if (!line) {
-    return usage_error(error);
+  DumpArguments line;
+  try {
+    line = parse_arguments(args);
+  } catch (const base::UsageError& error) {
+    return usage_error(error.what());
   }
-  const std::string& mode = line->mode;
-  const std::vector<std::string>& operands = line->operands;
-  for (const std::string& option : line->options) {
+  const std::string& mode = line.mode;
+  const std::vector<std::string>& operands = line.operands;
+  for (const std::string& option : line.options) {
     const bool picture = option == "--width" || option == "--height";
     const bool window = option == "--from" || option == "--to";
     const bool reading = option == "--as-log" || option == "--as-stream";
@@ -280,12 +281,12 @@ int run(const std::vector<std::string>& args) {
       return usage_error("--loops goes with --raw-log, --svg, --summary, --replay or --wav");
     }
   }
-  if (line->max_output && mode != "--raw-log" && mode != "--log") {
+  if (line.max_output && mode != "--raw-log" && mode != "--log") {
     return usage_error("--max-output goes with --raw-log and --log");
   }
   logs::ReadOptions read;
-  read.loops = line->loops.value_or(0);
-  read.max_output = line->max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
+  read.loops = line.loops.value_or(0);
+  read.max_output = line.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
   if (mode == "--help" || mode == "--version") {
     if (!operands.empty()) return usage_error(mode + " takes no file");
     if (mode == "--help") {
@@ -321,7 +322,7 @@ int run(const std::vector<std::string>& args) {
     return base::kExitSuccess;
   }
   if (out_first || mode == "--summary") {
-    return draw_or_sum_up(*line, in, read);
+    return draw_or_sum_up(line, in, read);
   }
   if (mode == "--log") {
     files::FileSource source(in);

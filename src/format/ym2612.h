@@ -1,6 +1,7 @@
 #ifndef CONVRT_FORMAT_YM2612_H_
 #define CONVRT_FORMAT_YM2612_H_
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 
@@ -11,13 +12,19 @@ inline constexpr int kChannels = 6;
 
 /// The port (0 or 1) that holds channel `c` (1 to 6): channels 1 to 3 are
 /// port 0's, 4 to 6 port 1's.
-constexpr int port_of(int c) { return c <= 3 ? 0 : 1; }
+constexpr int port_of(int c) {
+  assert(c >= 1 && c <= kChannels);
+  return c <= 3 ? 0 : 1;
+}
 
 /// The channel-in-port number k (0 to 2) of channel `c` (1 to 6).
 constexpr int channel_in_port(int c) { return c - 1 - 3 * port_of(c); }
 
 /// The channel (1 to 6) of channel-in-port `k` (0 to 2) of `port`.
-constexpr int channel_of(int port, int k) { return 3 * port + k + 1; }
+constexpr int channel_of(int port, int k) {
+  assert((port == 0 || port == 1) && k >= 0 && k <= 2);
+  return 3 * port + k + 1;
+}
 
 /// The key on/off register of port 0. A write through port 1 is stored in
 /// port 1's bank but keys by port 0's value, repeating its last key write.
