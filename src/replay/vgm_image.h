@@ -41,7 +41,6 @@ class VgmImage {
       wait_long(sample);
     }
   }
-  [[nodiscard]] uint64_t time() const { return time_; }
 
   /// Hands `out` the whole log: header, commands, their end, the GD3 tag.
   void finish(const Gd3Texts& tags, base::ByteSink& out);
