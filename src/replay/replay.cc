@@ -388,13 +388,16 @@ class Replayer {
     if (!same_voice) {
       set(port, 0xB0 + k, kVoiceAlgorithms[voice]);
     }
-    const auto& fields = kOperatorFields;
     const std::array<int, kOperatorKinds>& now = channels_[c].values;
-    const auto changes = [&](EventKind kind) {
-      return !same_voice || plan.values[kind_index(kind)] != now[kind_index(kind)];
-    };
-    const auto slots_of = [&](EventKind kind) -> const std::array<uint8_t, 4>& {
-      return fields[kind_index(kind)][voice][plan.values[kind_index(kind)]];
+    std::array<bool, kOperatorKinds> changed{};
+    std::array<const std::array<uint8_t, 4>*, kOperatorKinds> fields{};
+    for (int kind = 0; kind < kOperatorKinds; ++kind) {
+      changed[kind] = !same_voice || plan.values[kind] != now[kind];
+      fields[kind] = &kOperatorFields[kind][voice][plan.values[kind]];
+    }
+    const auto changes = [&changed](EventKind kind) { return changed[kind_index(kind)]; };
+    const auto slots_of = [&fields](EventKind kind) -> const std::array<uint8_t, 4>& {
+      return *fields[kind_index(kind)];
     };
     constexpr std::array<std::pair<EventKind, int>, 4> kRates = {{{EventKind::kLevel, 0x40},
                                                                   {EventKind::kAttack, 0x50},
