@@ -1,7 +1,12 @@
 // Replays and sounds as users meet them: the real convrt-dump writing VGM
 // logs and WAVs, the real convrt-batch converting the replays back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -329,6 +334,56 @@ TEST_F(ReplayProgram, ALogSoundsWholeOrAsItsStreamKeepsIt) {
   const std::vector<int> k = left_channel(kept);
   EXPECT_GT(rms(a, 0, 300), 100);
   EXPECT_GT(rms(k, 0, 300), 100);
+}
+
+/// convrt-dump in `folder` with its standard error on a new
+/// pseudo-terminal: what the terminal showed, to the program's end, and the
+/// exit status.
+std::pair<std::string, int> on_terminal(const std::string& folder, const std::vector<std::string>& args) {
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (::chdir(folder.c_str()) != 0 || null < 0 || ::dup2(null, 1) < 0) {
+      ::_exit(125);
+    }
+    std::vector<char*> argv = {const_cast<char*>(CONVRT_DUMP_BINARY)};
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(CONVRT_DUMP_BINARY, argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  struct pollfd ready {
+    terminal, POLLIN, 0
+  };
+  // The program's end closes the terminal; the poll's bound only guards against a hang.
+  char buffer[4096];
+  ssize_t n = 0;
+  while (::poll(&ready, 1, 60000) > 0 && (n = ::read(terminal, buffer, sizeof buffer)) > 0) {
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(terminal);
+  return {shown, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
+TEST_F(ReplayProgram, ALongRenderShowsItsProgressOnATerminal) {
+  // A minute of song renders for well over half a second; a tenth of
+  // a second of it at once.
+  write_file(dir / "long.bin", one_note(300, 31, 3600, 10));
+  const auto [shown, status] = on_terminal(dir.path(), {"--wav", "long.wav", "long.bin"});
+  EXPECT_EQ(status, 0) << shown;
+  EXPECT_NE(shown.find("\rconvrt-dump: rendering long.wav: 100 %"), std::string::npos) << shown;
+  write_file(dir / "short.bin", one_note(300, 31, 3, 3));
+  const auto [quiet, quiet_status] = on_terminal(dir.path(), {"--wav", "short.wav", "short.bin"});
+  EXPECT_EQ(quiet_status, 0);
+  EXPECT_EQ(quiet, "");
+  // Not on a terminal: nothing.
+  EXPECT_EQ(dump(dir.path(), {"--wav", "long.wav", "long.bin"}).err, "");
 }
 
 #endif
