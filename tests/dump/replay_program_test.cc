@@ -229,6 +229,11 @@ TEST_F(ReplayProgram, RefusalsLeaveOutAsItWas) {
   write_file(dir / "bad.bin", {0, 0, 0, 0, 0, 32, 200});
   write_file(dir / "out.vgm", {'o', 'l', 'd'});
   fs::create_directory(dir / "folder");
+  // Seven hours: past the 4 GiB of a WAV, refused before any rendering.
+  Bytes long_song = one_note(725, 31, 10, 10);
+  long_song.insert(long_song.end(), 7 * 60 * 60 * 60 / 31, 63);
+  long_song.insert(long_song.end(), {32, 1, 2});
+  write_file(dir / "long.bin", long_song);
   const struct {
     std::vector<std::string> args;
     int status;
@@ -245,6 +250,9 @@ TEST_F(ReplayProgram, RefusalsLeaveOutAsItWas) {
       {{"--wav", "out.vgm", "song.bin", "--from", "0.1", "--to", "0.1"}, 2, "the window holds no frame"},
       {{"--wav", "out.vgm", "bad.bin"}, 1, "malformed stream"},
       {{"--wav", "folder", "song.bin"}, 1, "folder"},
+      {{"--wav", "out.vgm", "long.bin"},
+       1,
+       "long.bin: the WAV would be longer than the 4 GiB a WAV can hold"},
   };
   for (const auto& c : cases) {
     const testing::Run run = dump(dir.path(), c.args);
