@@ -252,7 +252,7 @@ TEST_F(ReplayProgram, RefusalsLeaveOutAsItWas) {
       {{"--wav", "folder", "song.bin"}, 1, "folder"},
       {{"--wav", "out.vgm", "long.bin"},
        1,
-       "long.bin: the WAV would be longer than the 4 GiB a WAV can hold"},
+       "convrt-dump: the WAV would be longer than the 4 GiB a WAV can hold"},
   };
   for (const auto& c : cases) {
     const testing::Run run = dump(dir.path(), c.args);
