@@ -32,7 +32,7 @@ BatchArguments parse_arguments(const std::vector<std::string>& args) {
       flag = true;
       continue;
     }
-    if (arg == "-o" || arg == "-d" || arg == "-j" || arg == "--loops") {
+    if (arg == "-o" || arg == "-d" || arg == "-j" || arg == "--loops" || arg == "--channels") {
       if (i + 1 == args.size()) {
         throw fail(arg + " needs a value");
       }
@@ -48,6 +48,12 @@ BatchArguments parse_arguments(const std::vector<std::string>& args) {
           throw fail("-j takes a number of files from 1 to " + std::to_string(kMostJobs));
         }
         line.jobs = *jobs;
+      } else if (arg == "--channels") {
+        try {
+          line.channels = format::ChannelChoice::parse(value);
+        } catch (const base::UsageError& why) {
+          throw fail(std::string("--channels takes ") + format::kChannelListRule + ": " + why.what());
+        }
       } else {
         const std::optional<int> loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
         if (!loops) {

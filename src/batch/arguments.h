@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/signals.h"
+#include "format/channel_choice.h"
 
 namespace convrt::batch {
 
@@ -20,6 +21,7 @@ struct BatchArguments {
   bool quiet = false;                 ///< -q: no warnings.
   int jobs = 0;                       ///< -j: files at once; 0 for the number of cores.
   int loops = 0;                      ///< --loops: a VGM's loop played again.
+  format::ChannelChoice channels;     ///< --channels: the log's channels in the stream's five.
   bool help = false;
   bool version = false;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "batch/plan.h"
+#include "format/channel_choice.h"
 
 namespace convrt::batch {
 
@@ -15,6 +16,7 @@ struct Settings {
   bool quiet = false;
   bool make_folders = false;  ///< Whether an output's folder is made when missing (-d).
   int loops = 0;
+  format::ChannelChoice channels;  ///< The log's channels in the stream's five.
 };
 
 enum class Outcome : uint8_t { kConverted, kPassedOver, kFailed };

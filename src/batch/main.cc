@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "  -n          leave existing outputs alone\n"
     "  -j N        convert up to N files at once (default: the number of cores)\n"
     "  --loops N   play a VGM's loop N more times (0-255)\n"
+    "  --channels LIST  the log's FM channels that fill the stream's channels 1 to 5,\n"
+    "              in order: five of 1 to 6, as 1,2,3,4,6 (default 1,2,3,4,5)\n"
     "  -v          one more line per file: frames, duration, bytes, what is left out\n"
     "  -q          no warnings\n"
     "  --help, --version\n"
@@ -73,6 +75,7 @@ int run(const std::vector<std::string>& args) {
   settings.quiet = line.quiet;
   settings.make_folders = line.folder.has_value();
   settings.loops = line.loops;
+  settings.channels = line.channels;
   const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   const int workers = line.jobs > 0 ? line.jobs : std::min(cores, kMostJobs);
   const Totals totals = run_batch(jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);

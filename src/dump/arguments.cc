@@ -60,8 +60,8 @@ std::optional<uint64_t> parse_time(const std::string& text) {
 DumpArguments parse_arguments(const std::vector<std::string>& args) {
   static constexpr std::array<std::string_view, 9> kModes = {
       "--summary", "--check", "--svg", "--replay", "--wav", "--log", "--raw-log", "--help", "--version"};
-  static constexpr std::array<std::string_view, 6> kValued = {"--loops",  "--max-output", "--width",
-                                                              "--height", "--from",       "--to"};
+  static constexpr std::array<std::string_view, 7> kValued = {
+      "--loops", "--max-output", "--width", "--height", "--from", "--to", "--channels"};
   DumpArguments line;
   bool options = true;
   const auto fail = [](const std::string& why) { return base::UsageError(why); };
@@ -128,6 +128,12 @@ DumpArguments parse_arguments(const std::vector<std::string>& args) {
       line.height = base::parse_decimal_int(value, kMinPictureHeight, kMaxPictureHeight);
       if (!line.height) {
         throw fail("--height takes a number of pixels from 200 to 10000");
+      }
+    } else if (arg == "--channels") {
+      try {
+        line.channels = format::ChannelChoice::parse(value);
+      } catch (const base::UsageError& why) {
+        throw fail(std::string("--channels takes ") + format::kChannelListRule + ": " + why.what());
       }
     } else {
       std::optional<uint64_t>& time = arg == "--from" ? line.from : line.to;

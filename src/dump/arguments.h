@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "format/channel_choice.h"
+
 namespace convrt::dump {
 
 /// How FILE is read when the options settle it, not its first bytes.
@@ -25,6 +27,7 @@ struct DumpArguments {
   std::optional<uint64_t> from;  ///< In frames.
   std::optional<uint64_t> to;    ///< In frames.
   std::optional<ReadAs> read_as;
+  std::optional<format::ChannelChoice> channels;  ///< The log's channels in the stream's five.
   bool kept = false;  ///< --kept: a log's sound as its stream keeps it.
   /// The options given, by name, for the program's checks of what goes with what.
   std::vector<std::string> options;

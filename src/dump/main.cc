@@ -21,8 +21,10 @@
 #include "base/error.h"
 #include "base/exit_status.h"
 #include "base/path.h"
+#include "base/text_format.h"
 #include "base/version.h"
 #include "dump/arguments.h"
+#include "dump/channel_counts.h"
 #include "dump/converted_log.h"
 #include "dump/log_listing.h"
 #include "dump/log_picture.h"
@@ -32,6 +34,8 @@
 #include "files/file_source.h"
 #include "files/result_file.h"
 #include "files/signals.h"
+#include "format/channel_choice.h"
+#include "format/dac_frames.h"
 #include "format/event_stream_reader.h"
 #include "format/log_kind.h"
 #include "logs/chain_source.h"
@@ -51,6 +55,8 @@ constexpr const char* kUsage =
     "       convrt-dump --svg OUT.svg FILE  draw the stream: channels, notes, loudness, time\n"
     "           --width N, --height N     pixels, 200-20000 and 200-10000 (1400 x 640)\n"
     "           --from T, --to T          a part of the song; T is m:ss or seconds (1:05.5)\n"
+    "           --channels LIST           of a log: the log's FM channels that fill the\n"
+    "                                     stream's five, as for convrt-batch (1,2,3,4,6)\n"
     "       convrt-dump --replay OUT.vgm FILE  a VGM log that plays the stream back on\n"
     "                                     the chip and converts to it again\n"
     "       convrt-dump --wav OUT.wav FILE  the sound as 44.1 kHz 16-bit stereo: a\n"
@@ -194,6 +200,12 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
     return usage_error(source.name() +
                        " is an event stream, and --loops plays a log's loop (--as-log reads it as a log)");
   }
+  if (stream && line.channels) {
+    return usage_error(
+        source.name() +
+        " is an event stream, and --channels chooses a log's channels (--as-log reads it as a log)");
+  }
+  const format::ChannelChoice chosen = line.channels.value_or(format::ChannelChoice());
   logs::ChainSource whole(std::move(head), source);
   if (line.mode == "--replay" || line.mode == "--wav") {
     return play(line, whole, stream, source, read);
@@ -209,16 +221,23 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
     } else {
       StreamCounter counter;
       format::EventStreamParser parser(counter);
+      ChannelCounter channels;
+      format::DacFrames dac;
       ConvertedLog converted;
       named(source, [&] {
-        converted = convert_whole_log(whole, read, parser, nullptr);
+        converted = convert_whole_log(whole, read, parser, &dac, chosen, &channels);
         return converted.warnings;
       });
       if (!parser.finish()) {
         throw std::logic_error("the conversion wrote a malformed stream: " + parser.error());
       }
+      const std::string as = chosen.in_place() ? "convrt" : "convrt-batch --channels " + chosen.text();
       write_summary(counter.finish(parser.offset()), name,
-                    "a " + converted.kind + ", converted as convrt would", converted.frame_ends, std::cout);
+                    "a " + converted.kind + ", converted as " + as + " would", converted.frame_ends,
+                    std::cout);
+      LogChannels counts = channels.finish();
+      counts.dac_frames = dac.frames();
+      write_log_channels(counts, chosen, std::cout);
     }
     return finish_output(base::kExitSuccess);
   }
@@ -227,23 +246,31 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
   options.height = line.height.value_or(options.height);
   options.from = line.from.value_or(0);
   options.to = line.to;
+  options.channels = chosen;
   files::ResultFile result(line.operands[0], source.identity());
   // Drawn in memory: a picture stays under 2 MiB.
   std::ostringstream svg;
-  std::string window_fault;
-  if (stream) {
-    bool window = false;
-    const std::string fault = draw_stream(whole, options, PictureTitle{name, {}}, svg, &window);
-    if (window) {
-      window_fault = fault;
-    } else if (!fault.empty()) {
-      throw base::Error(source.name() + ": malformed stream: " + fault);
+  try {
+    if (stream) {
+      try {
+        draw_stream(whole, options, PictureTitle{name, {}}, svg);
+      } catch (const MalformedStream& fault) {
+        throw base::Error(source.name() + ": malformed stream: " + fault.what());
+      }
+    } else {
+      options.lanes = true;
+      StreamPicture picture(options);
+      ConvertedLog converted;
+      named(source, [&] {
+        converted = gather_log(whole, read, picture);
+        return converted.warnings;
+      });
+      picture.write(PictureTitle{name, converted.tags}, svg);
     }
-  } else {
-    named(source, [&] { return draw_log(whole, read, options, name, svg, window_fault).warnings; });
-  }
-  if (!window_fault.empty()) {
-    return usage_error(source.name() + ": " + window_fault);
+  } catch (const EmptyWindow& window) {
+    return usage_error(source.name() + ": --from " + base::duration(window.from) +
+                       " is at or past the end, " + base::duration(window.frames) + " (" +
+                       std::to_string(window.frames) + " frames): nothing to draw");
   }
   const std::string picture = svg.str();
   result.write(reinterpret_cast<const uint8_t*>(picture.data()), picture.size());
@@ -270,6 +297,9 @@ int run(const std::vector<std::string>& args) {
     }
     if (window && mode != "--svg" && mode != "--wav") {
       return usage_error(option + " goes with --svg or --wav");
+    }
+    if (option == "--channels" && mode != "--svg" && mode != "--summary") {
+      return usage_error("--channels goes with --svg or --summary of a log");
     }
     if (option == "--kept" && mode != "--wav") {
       return usage_error("--kept goes with --wav");

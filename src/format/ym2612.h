@@ -34,6 +34,21 @@ inline constexpr uint8_t kSampleRegister = 0x2A;
 /// Port 0's register whose top bit hands channel 6 to the samples.
 inline constexpr uint8_t kDacEnableRegister = 0x2B;
 
+/// The channel (1 to 6) whose operator or channel register `reg` of `port`
+/// is: 0x30 to 0x9F, 0xA0 to 0xA6 and 0xB0 to 0xB6, by their low two bits,
+/// the channel-in-port (3 names none). 0 for any other register, channel 3's
+/// extra frequencies 0xA8 to 0xAE among them.
+constexpr int channel_of_register(int port, int reg) {
+  const bool channel_register = (reg >= 0x30 && reg < 0xA8) || (reg >= 0xB0 && reg < 0xB8);
+  return channel_register && (reg & 3) != 3 ? channel_of(port, reg & 3) : 0;
+}
+
+/// The key register's channel field that selects channel `c` (1 to 6); 4
+/// for channel 4, which 3 selects too.
+constexpr int key_field_of(int c) { return c <= 3 ? c - 1 : c; }
+/// The channel field that selects no channel.
+inline constexpr int kNoKeyChannel = 7;
+
 /// What one value of the key register does.
 struct KeyWrite {
   int channel;  ///< 1 to 6.
