@@ -34,6 +34,7 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target convrt-batch
 	bash bench/batch.sh $(BUILD)
 	bash bench/archive.sh $(BUILD)
+	bash bench/replay.sh $(BUILD)
 
 # Builds the fuzz targets with clang and runs each for FUZZ_SECONDS from the
 # seeds, with its dictionary; what a run finds new stays in FUZZ_BUILD/corpus.

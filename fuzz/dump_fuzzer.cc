@@ -3,7 +3,9 @@
 // and as a VGM or VGZ (with its loops), give a listing or a clear error,
 // never a fault. The batch converter's one pass over any log writes what the
 // two steps write: its raw log, then the converter on it; with a choice of
-// channels too, the raw log's writes moved. The size picks the choice.
+// channels too, the raw log's writes moved. The size picks the choice. The
+// replay of any stream that it does not warn of, and of every stream a log
+// gives, converts back to that stream.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "format/channel_filter.h"
 #include "format/event_stream_reader.h"
 #include "logs/raw_log.h"
+#include "replay/replay.h"
 #include "support/memory_bytes.h"
 
 namespace {
@@ -67,6 +70,40 @@ class CappedText : public std::streambuf {
   size_t written_ = 0;
 };
 
+/// Replays `stream` and converts the replay back: the same stream, unless
+/// the replay warns (which it may only where `from_log` is false, or for the
+/// preamble alone).
+void check_round_trip(std::span<const uint8_t> stream, bool from_log) {
+  convrt::MemorySource source(stream);
+  CappedSink vgm;
+  convrt::replay::ReplayResult result;
+  try {
+    result = convrt::replay::replay_stream(source, vgm, {});
+  } catch (const convrt::base::DataError&) {
+    if (from_log) {
+      __builtin_trap();  // a stream the converter wrote is well formed
+    }
+    return;
+  }
+  const bool preamble_alone = stream.size() == 5;
+  if (!result.warning.empty()) {
+    if (from_log && !preamble_alone) {
+      __builtin_trap();
+    }
+    return;
+  }
+  convrt::MemorySource log(vgm.bytes);
+  CappedSink back;
+  convrt::convert::ConversionSink conversion(back);
+  convrt::logs::ReadOptions unbounded;
+  unbounded.max_output = 0;
+  convrt::logs::write_raw_log(log, conversion, unbounded);
+  conversion.finish();
+  if (!std::equal(stream.begin(), stream.end(), back.bytes.begin(), back.bytes.end())) {
+    __builtin_trap();
+  }
+}
+
 /// The lists a run may pick: the converter's own, channel 6 in a place, every
 /// channel moved.
 const std::array<convrt::format::ChannelChoice, 4> kChoices = {
@@ -77,6 +114,10 @@ const std::array<convrt::format::ChannelChoice, 4> kChoices = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
+  try {
+    check_round_trip(bytes, false);
+  } catch (const OutputCapReached&) {
+  }
   const convrt::format::ChannelChoice& channels = kChoices[size / 3 % kChoices.size()];
   for (const auto view : {convrt::dump::StreamView::kListing, convrt::dump::StreamView::kSummary}) {
     convrt::MemorySource source(bytes, 1 + size % 5);
@@ -172,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (one_pass.bytes != two_steps.bytes) {
         __builtin_trap();
       }
+      check_round_trip(one_pass.bytes, true);
     } catch (const convrt::base::Error&) {
     } catch (const OutputCapReached&) {
     }

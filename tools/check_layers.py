@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks the layering of src/: each folder includes only the folders below
 it, no two units (a header with its .cc) use each other directly or through
-others, zlib stays in the log readers, only the system-call seam calls the
-file system, the product keeps no function that only tests and tools call,
-the GYM header rule is written once, and one class converts. Prints every
-fault; exits 1 if there is one."""
+others, zlib stays in the log readers and libgme in the sound unit, only the
+system-call seam calls the file system, the product keeps no function that
+only tests and tools call, the GYM header rule is written once, and one class
+converts. Prints every fault; exits 1 if there is one."""
 import os
 import re
 import sys
@@ -18,14 +18,17 @@ MAY_INCLUDE = {
     'base': {'base'},
     'format': {'format', 'base'},
     'convert': {'convert', 'format', 'base'},
+    'replay': {'replay', 'convert', 'format', 'base'},
     'logs': {'logs', 'format', 'base'},
+    'sound': {'sound', 'base'},
     'files': {'files', 'base'},
     'driver': {'driver', 'convert', 'format', 'files', 'base'},
-    'dump': {'dump', 'logs', 'convert', 'files', 'format', 'base'},
+    'dump': {'dump', 'logs', 'convert', 'replay', 'sound', 'files', 'format', 'base'},
     'batch': {'batch', 'logs', 'convert', 'files', 'format', 'base'},
 }
 # System headers only some folders may use.
 ZLIB_FOLDERS = {'logs'}
+GME_FOLDERS = {'sound'}
 # Functions that only tests, tools or the benchmark would call: the product
 # keeps one frame step, and test forms of it live in tests/support.
 TEST_ONLY = ['mask_rates', 'extract_channel', 'compute_periods', 'decode_key', 'key_write_value',
@@ -94,6 +97,8 @@ def main():
             if kind == '<':
                 if name == 'zlib.h' and lib not in ZLIB_FOLDERS:
                     faults.append(f'{path}: includes zlib outside {", ".join(sorted(ZLIB_FOLDERS))}')
+                if name.startswith('gme/') and lib not in GME_FOLDERS:
+                    faults.append(f'{path}: includes libgme outside {", ".join(sorted(GME_FOLDERS))}')
                 continue
             target = name.split('/')[0]
             if target not in MAY_INCLUDE:

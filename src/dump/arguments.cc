@@ -64,14 +64,16 @@ namespace {
 
 /// The modes, in the order messages list them.
 constexpr auto kModes = std::to_array<ModeName>({
-    {Mode::kListing, "", 0, "", false, false},
-    {Mode::kRawLog, "raw-log", 0, ".gym", true, false},
-    {Mode::kSvg, "svg", 0, ".svg", false, true},
-    {Mode::kSummary, "summary", 0, "", false, false},
-    {Mode::kLog, "log", 0, "", false, false},
-    {Mode::kCheck, "check", 0, "", false, false},
-    {Mode::kHelp, "help", 'h', "", false, false},
-    {Mode::kVersion, "version", 0, "", false, false},
+    {Mode::kListing, "", 0, "", false, false, ""},
+    {Mode::kRawLog, "raw-log", 0, ".gym", true, false, "a log"},
+    {Mode::kSvg, "svg", 0, ".svg", false, true, "a picture"},
+    {Mode::kSummary, "summary", 0, "", false, false, ""},
+    {Mode::kReplay, "replay", 0, ".vgm", true, true, "a log"},
+    {Mode::kWav, "wav", 0, ".wav", true, true, "a WAV"},
+    {Mode::kLog, "log", 0, "", false, false, ""},
+    {Mode::kCheck, "check", 0, "", false, false, ""},
+    {Mode::kHelp, "help", 'h', "", false, false, ""},
+    {Mode::kVersion, "version", 0, "", false, false, ""},
 });
 
 /// A set of modes, one bit each.
@@ -90,15 +92,17 @@ constexpr Modes writing(bool binary_only) {
   return modes;
 }
 
-constexpr Modes kConverting = of(Mode::kSvg) | of(Mode::kSummary);
+/// The modes that take a log as well as a stream, converting it first.
+constexpr Modes kConverting = of(Mode::kSvg) | of(Mode::kSummary) | of(Mode::kReplay) | of(Mode::kWav);
 
-/// One option: its names, the modes it goes with, and what its value makes
-/// of the line; `written` names the option as given, for the refusal of a
-/// value.
+/// One option: its names, the modes it goes with (those of `kept_only`
+/// only beside --kept), and what its value makes of the line; `written`
+/// names the option as given, for the refusal of a value.
 struct DumpOption {
   base::OptionName option;
   Modes modes;
   void (*take)(DumpArguments& line, const std::string& value, const std::string& written);
+  Modes kept_only = 0;
 };
 
 void read_as(DumpArguments& line, ReadAs as) {
@@ -163,12 +167,12 @@ constexpr auto kOptions = std::to_array<DumpOption>({
        picture_size(line.height, value, written, kMinPictureHeight, kMaxPictureHeight);
      }},
     {{"from", 0, true},
-     of(Mode::kSvg),
+     of(Mode::kSvg) | of(Mode::kWav),
      [](DumpArguments& line, const std::string& value, const std::string& written) {
        window_time(line.from, value, written);
      }},
     {{"to", 0, true},
-     of(Mode::kSvg),
+     of(Mode::kSvg) | of(Mode::kWav),
      [](DumpArguments& line, const std::string& value, const std::string& written) {
        window_time(line.to, value, written);
      }},
@@ -180,7 +184,12 @@ constexpr auto kOptions = std::to_array<DumpOption>({
        } catch (const base::UsageError& why) {
          throw base::UsageError(written + " takes " + format::kChannelListRule + ": " + why.what());
        }
-     }},
+     },
+     // A log's own sound plays all six channels: only its stream's has five.
+     of(Mode::kWav)},
+    {{"kept"},
+     of(Mode::kWav),
+     [](DumpArguments& line, const std::string&, const std::string&) { line.kept = true; }},
     {{"as-log"},
      kConverting,
      [](DumpArguments& line, const std::string&, const std::string&) { read_as(line, ReadAs::kLog); }},
@@ -189,12 +198,13 @@ constexpr auto kOptions = std::to_array<DumpOption>({
      [](DumpArguments& line, const std::string&, const std::string&) { read_as(line, ReadAs::kStream); }},
 });
 
-/// The modes of `modes` by name: "--raw-log, --svg or --summary".
-std::string listed(Modes modes) {
+/// The modes of `modes` by name, "--kept" beside those of `kept_only`:
+/// "--raw-log, --svg or --wav --kept".
+std::string listed(Modes modes, Modes kept_only = 0) {
   std::vector<std::string> names;
   for (const ModeName& mode : kModes) {
     if ((modes & of(mode.mode)) != 0) {
-      names.push_back("--" + std::string(mode.name));
+      names.push_back("--" + std::string(mode.name) + ((kept_only & of(mode.mode)) != 0 ? " --kept" : ""));
     }
   }
   std::string text;
@@ -276,9 +286,9 @@ DumpArguments parse_arguments(const std::vector<std::string>& args) {
     kOptions[option.row - first_option].take(line, option.value, option.written);
   }
   for (const base::GivenOption* option : given) {
-    const Modes modes = kOptions[option->row - first_option].modes;
-    if ((modes & of(line.mode)) == 0) {
-      throw base::UsageError(option->written + " goes with " + listed(modes) +
+    const DumpOption& row = kOptions[option->row - first_option];
+    if ((row.modes & of(line.mode)) == 0 || ((row.kept_only & of(line.mode)) != 0 && !line.kept)) {
+      throw base::UsageError(option->written + " goes with " + listed(row.modes, row.kept_only) +
                              (mode_written.empty() ? "" : ", not with " + mode_written));
     }
   }

@@ -15,7 +15,7 @@ namespace convrt::dump {
 enum class ReadAs : uint8_t { kLog, kStream };
 
 /// What the inspector does with FILE.
-enum class Mode : uint8_t { kListing, kSummary, kCheck, kSvg, kLog, kRawLog, kHelp, kVersion };
+enum class Mode : uint8_t { kListing, kSummary, kCheck, kSvg, kReplay, kWav, kLog, kRawLog, kHelp, kVersion };
 
 /// A mode as the command line names it, and what it writes.
 struct ModeName {
@@ -25,6 +25,7 @@ struct ModeName {
   std::string_view extension;  ///< Of the file it writes; empty when it writes standard output.
   bool binary = false;         ///< What it writes is bytes, not text.
   bool out_first = false;      ///< Its older form names OUT before FILE, not after.
+  std::string_view contents;   ///< What it writes, as a refusal names it: "a log".
 };
 
 /// The line read: one mode, FILE, where the mode writes, and the options,
@@ -42,6 +43,7 @@ struct DumpArguments {
   std::optional<uint64_t> to;    ///< In frames.
   std::optional<ReadAs> read_as;
   std::optional<format::ChannelChoice> channels;  ///< The log's channels in the stream's five.
+  bool kept = false;                              ///< --kept: a log's sound as its stream keeps it.
 };
 
 /// The name and output of `mode`.

@@ -82,11 +82,18 @@ ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& o
     result.kind = "VGM log";
     if (const auto& tags = vgm->tags()) {
       result.tags = {tags->texts[0], tags->texts[2], tags->texts[6]};
+      result.gd3 = tags->texts;
     }
   } else {
     result.kind = opened.kind() == format::LogKind::kGymx ? "GYMX log" : "GYM log";
     if (const logs::GymxHeader* header = opened.gymx()) {
       result.tags = {header->song, header->game};
+      // The publisher as the author; the emulator that made the log, its dumper's.
+      result.gd3[0] = header->song;
+      result.gd3[2] = header->game;
+      result.gd3[6] = header->publisher;
+      result.gd3[9] = header->dumper.empty() ? header->emulator : header->dumper;
+      result.gd3[10] = header->comment;
     }
   }
   if (opened.inflated()) {

@@ -1,6 +1,7 @@
 #ifndef CONVRT_DUMP_CONVERTED_LOG_H_
 #define CONVRT_DUMP_CONVERTED_LOG_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "format/gym_command_sink.h"
 #include "format/gym_command_tee.h"
 #include "logs/read_options.h"
+#include "logs/vgm/gd3_tags.h"
 
 namespace convrt::dump {
 
@@ -17,8 +19,10 @@ namespace convrt::dump {
 struct ConvertedLog {
   std::vector<std::string> warnings;  ///< A VGM's, each once with its count.
   std::vector<std::string> tags;      ///< Song or title, game, author; not yet made safe.
-  uint64_t frame_ends = 0;            ///< The implicit last one included.
-  std::string kind;                   ///< "GYM log", "GYMX log", "VGM log", with ", gzipped".
+  /// All the tags there are, in the places of a GD3 tag's texts.
+  std::array<std::string, logs::vgm::Gd3Tags::kTexts> gd3;
+  uint64_t frame_ends = 0;  ///< The implicit last one included.
+  std::string kind;         ///< "GYM log", "GYMX log", "VGM log", with ", gzipped".
 };
 
 /// A reader of a log's commands beside the conversion: the bytes of a GYM

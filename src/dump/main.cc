@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "dump/converted_log.h"
 #include "dump/log_listing.h"
 #include "dump/log_picture.h"
+#include "dump/replay_file.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
@@ -42,6 +44,7 @@
 #include "logs/output_limit.h"
 #include "logs/raw_log.h"
 #include "logs/vgm/vgm_warnings.h"
+#include "sound/wav_render.h"
 
 namespace convrt::dump {
 namespace {
@@ -56,6 +59,12 @@ constexpr const char* kUsage =
     "           --from=T, --to=T          a part of the song; T is m:ss or seconds\n"
     "           --channels=LIST           of a log: the log's FM channels that fill the\n"
     "                                     stream's five, as for convrt-batch (1,2,3,4,6)\n"
+    "       convrt-dump --replay FILE [-o OUT.vgm]  a VGM log that plays the stream\n"
+    "                                     back on the chip and converts to it again\n"
+    "       convrt-dump --wav FILE [-o OUT.wav]  the sound as 44.1 kHz 16-bit stereo:\n"
+    "                                     a stream's replay, a log as the chip plays it\n"
+    "           --kept                    a log's sound as its stream keeps it\n"
+    "           --from=T, --to=T          a part of the song, as for --svg\n"
     "       convrt-dump --log FILE        list a register log, command by command\n"
     "       convrt-dump --raw-log FILE [-o OUT]  write a log's commands alone (a GYMX\n"
     "                                     header dropped, packed commands inflated, a\n"
@@ -65,16 +74,18 @@ constexpr const char* kUsage =
     "           --max-output=BYTES        at most BYTES of GYM commands a pass\n"
     "                                     (default 1 GiB, 0 for none); --log too\n"
     "       convrt-dump -h | --help | --version\n"
-    "--svg and --summary take a log too (GYM, GYMX, packed, VGM, VGZ), converted as\n"
-    "it is read, with --loops N; FILE is a stream when it begins with five zero bytes\n"
-    "and then a byte from 32 to 63 or nothing; --as-log or --as-stream settles it.\n"
+    "--svg, --summary, --replay and --wav take a log too (GYM, GYMX, packed, VGM,\n"
+    "VGZ), converted as it is read, with --loops N; FILE is a stream when it begins\n"
+    "with five zero bytes and then a byte from 32 to 63 or nothing; --as-log or\n"
+    "--as-stream settles it. --channels goes with --replay and --wav --kept too.\n"
     "-o, --output=OUT names the file written, before FILE or after it; without it,\n"
     "the name is FILE's with the mode's extension, beside FILE. OUT is made in full\n"
     "first, so a failure leaves it as it was; - and /dev/stdout write to standard\n"
-    "output, where a log is not written to a terminal unless -f (--force) is given.\n"
-    "A FILE of - is standard input. The older forms --svg OUT FILE and --raw-log\n"
-    "FILE OUT work too. A long name may be cut where it stays plain (--sum), and --\n"
-    "ends the options. A VGZ in two steps:\n"
+    "output, where a log or a WAV is not written to a terminal unless -f (--force)\n"
+    "is given. A FILE of - is standard input. The older forms --svg OUT FILE,\n"
+    "--replay OUT FILE, --wav OUT FILE and --raw-log FILE OUT work too. A long\n"
+    "name may be cut where it stays plain (--sum), and -- ends the options. A VGZ\n"
+    "in two steps:\n"
     "  convrt-dump --raw-log examples/tune.vgz -o tune.gym\n"
     "  printf 'tune.gym\\ntune.bin\\n' | convrt\n";
 
@@ -146,6 +157,47 @@ std::vector<uint8_t> read_head(base::ByteSource& source, size_t size) {
   return head;
 }
 
+/// A render's progress on standard error, when it is a terminal and the
+/// render lasts longer than half a second.
+sound::Progress progress_on_terminal(const std::string& out) {
+  if (isatty(STDERR_FILENO) == 0) {
+    return {};
+  }
+  const auto start = std::chrono::steady_clock::now();
+  return [start, out, shown = -1](uint64_t done, uint64_t total) mutable {
+    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    if (percent == shown || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+      return;
+    }
+    shown = percent;
+    std::fprintf(stderr, "\rconvrt-dump: rendering %s: %3d %%%s", out.c_str(), percent,
+                 done == total ? "\n" : "");
+  };
+}
+
+/// --replay and --wav: of an event stream, or of a log converted first.
+int play(const DumpArguments& line, base::ByteSource& whole, bool stream, const files::FileSource& source,
+         const logs::ReadOptions& read, const format::ChannelChoice& channels) {
+  if (line.mode == Mode::kWav && !sound::can_render()) {
+    throw base::Error("--wav needs libgme, which this convrt-dump was built without (Debian: libgme-dev)");
+  }
+  PlayedFile in{whole, stream, base::file_of(source.name()), read, channels};
+  files::ResultFile result(line.out, source.identity());
+  std::string window_fault;
+  named(source, [&] {
+    if (line.mode == Mode::kReplay) {
+      return write_replay(in, result);
+    }
+    return write_wav(in, line.kept, {line.from.value_or(0), line.to}, result, window_fault,
+                     progress_on_terminal(files::safe_text(line.out)));
+  });
+  if (!window_fault.empty()) {
+    return usage_error(source.name() + ": " + window_fault);
+  }
+  result.commit();
+  return base::kExitSuccess;
+}
+
 /// --svg and --summary: of an event stream, or of a log converted as it is read.
 int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs::ReadOptions& read) {
   files::FileSource source(in);
@@ -163,6 +215,9 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
   }
   const format::ChannelChoice chosen = line.channels.value_or(format::ChannelChoice());
   logs::ChainSource whole(std::move(head), source);
+  if (line.mode == Mode::kReplay || line.mode == Mode::kWav) {
+    return play(line, whole, stream, source, read, chosen);
+  }
   const std::string name = base::file_of(source.name());
   if (line.mode == Mode::kSummary) {
     if (stream) {
@@ -255,8 +310,8 @@ int run(const std::vector<std::string>& args) {
       mode_name(mode).binary ? files::terminal_named(line.out) : std::nullopt;
   if (terminal && !line.force) {
     std::fprintf(stderr,
-                 "convrt-dump: %s is a terminal, and a log is bytes, not text (-f or --force writes it)\n",
-                 files::safe_text(*terminal).c_str());
+                 "convrt-dump: %s is a terminal, and %s is bytes, not text (-f or --force writes it)\n",
+                 files::safe_text(*terminal).c_str(), std::string(mode_name(mode).contents).c_str());
     return base::kExitFailure;
   }
   const std::string& in = line.in;
@@ -273,7 +328,7 @@ int run(const std::vector<std::string>& args) {
     result.commit();
     return base::kExitSuccess;
   }
-  if (mode == Mode::kSvg || mode == Mode::kSummary) {
+  if (mode == Mode::kSvg || mode == Mode::kSummary || mode == Mode::kReplay || mode == Mode::kWav) {
     return draw_or_sum_up(line, in, read);
   }
   if (mode == Mode::kLog) {

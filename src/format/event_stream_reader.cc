@@ -1,6 +1,7 @@
 #include "format/event_stream_reader.h"
 
 #include <algorithm>
+#include <array>
 
 namespace convrt::format {
 
@@ -8,6 +9,15 @@ namespace {
 
 constexpr const char* kCutPreamble = "the stream ends inside its five-byte preamble";
 constexpr const char* kBadPreamble = "the preamble holds a byte other than 0";
+
+/// What each code byte stands for, looked up.
+constexpr std::array<std::optional<EventCode>, 256> kCodes = [] {
+  std::array<std::optional<EventCode>, 256> codes{};
+  for (int byte = 0; byte < 256; ++byte) {
+    codes[byte] = decode_code(static_cast<uint8_t>(byte));
+  }
+  return codes;
+}();
 
 }  // namespace
 
@@ -96,6 +106,23 @@ std::optional<StreamItem> EventStreamReader::fail(const std::string& what, size_
 }
 
 std::optional<StreamItem> EventStreamReader::next() {
+  // Most items are events inside a record, with their bytes in the block:
+  // read at once, as the general path below reads them.
+  if (in_record_ && input_.buffered() >= 2) [[likely]] {
+    const uint8_t* const bytes = input_.cursor();
+    if (const std::optional<EventCode>& code = kCodes[bytes[0]]) {
+      StreamItem item{StreamItem::kEvent, offset()};
+      item.code = *code;
+      if (code->has_operand()) {
+        take_operand(item, bytes[1]);
+        input_.advance(2);
+      } else {
+        item.value = code->key_or_period_high;
+        input_.advance(1);
+      }
+      return item;
+    }
+  }
   const size_t at = offset();
   const std::optional<uint8_t> byte = take();
   if (!byte) {

@@ -76,6 +76,26 @@ TEST(DumpOptions, EveryFormOfEveryModeAndOptionDoesWhatItsPlainFormDoes) {
       {{"--raw-log", "--max-output", "10", "tune.gym", "-o", "x.gym"},
        {"--raw-log", "--max-output=10", "tune.gym", "-ox.gym"},
        {"--max-o=10", "--raw-log", "tune.gym", "--output=x.gym"}},
+      {{"--replay", "song.bin", "-o", "r.vgm"},
+       {"-or.vgm", "--replay", "song.bin"},
+       {"--repl", "song.bin", "--output=r.vgm"},
+       {"--replay", "r.vgm", "song.bin"}},
+      {{"--replay", "--loops", "1", "--as-log", "song.vgm", "-o", "r.vgm"},
+       {"--replay", "--loops=1", "--as-l", "song.vgm", "-or.vgm"}},
+      {{"--replay", "--channels", "6,1,2,3,4", "tune.gym"},
+       {"--rep", "--chan=6,1,2,3,4", "tune.gym"},
+       {"tune.gym", "--channels=6,1,2,3,4", "--replay", "-o", "tune.vgm"},
+       {"--replay", "--channels", "6,1,2,3,4", "tune.vgm", "tune.gym"}},
+      {{"--wav", "song.bin"},
+       {"--wav", "song.bin", "-o", "song.wav"},
+       {"-osong.wav", "--wa", "song.bin"},
+       {"--wav", "song.wav", "song.bin"}},
+      {{"--wav", "--from", "0.1", "--to", "0.2", "tune.gym"},
+       {"--wav", "--from=0.1", "--to=0.2", "tune.gym"},
+       {"tune.gym", "--fr=0.1", "--wav", "--t", "0.2"}},
+      {{"--wav", "--kept", "--channels", "6,1,2,3,4", "tune.gym"},
+       {"--wav", "--ke", "--channels=6,1,2,3,4", "tune.gym"},
+       {"--kept", "tune.gym", "--wav", "--chan=6,1,2,3,4", "-o", "tune.wav"}},
       {{"--summary", "song.bin"}, {"--sum", "song.bin"}, {"song.bin", "--summary"}},
       {{"--summary", "--channels", "6,1,2,3,4", "tune.gym"},
        {"--summary", "--channels=6,1,2,3,4", "tune.gym"},
@@ -109,6 +129,16 @@ TEST(DumpOptions, EveryFormOfEveryModeAndOptionDoesWhatItsPlainFormDoes) {
   EXPECT_EQ(raw.made, (std::map<std::string, Bytes>{{"plain.gym", tools::example_tune()}}));
   EXPECT_NE(dump_on_files({"--raw-log", "--loops=3", "song.vgm"}).made.at("song.gym"),
             dump_on_files({"--raw-log", "song.vgm"}).made.at("song.gym"));
+  const Outcome replay = dump_on_files({"--replay", "song.bin", "-o", "r.vgm"});
+  ASSERT_EQ(replay.made.size(), 1U);
+  EXPECT_EQ(text(replay.made.at("r.vgm")).rfind("Vgm ", 0), 0U);
+  EXPECT_NE(dump_on_files({"--replay", "--channels", "6,1,2,3,4", "tune.gym"}).made.at("tune.vgm"),
+            dump_on_files({"--replay", "tune.gym"}).made.at("tune.vgm"));
+  const Outcome sound = dump_on_files({"--wav", "song.bin"});
+  ASSERT_EQ(sound.made.size(), 1U);
+  EXPECT_EQ(text(sound.made.at("song.wav")).rfind("RIFF", 0), 0U);
+  EXPECT_NE(dump_on_files({"--wav", "--kept", "--channels", "6,1,2,3,4", "tune.gym"}).made.at("tune.wav"),
+            dump_on_files({"--wav", "--kept", "tune.gym"}).made.at("tune.wav"));
   EXPECT_EQ(dump_on_files({"-h"}).run.out.rfind("usage: convrt-dump", 0), 0U);
   EXPECT_EQ(dump_on_files({"--che", "song.bin"}).run.status, 0);
   EXPECT_EQ(dump_on_files({"--che", "tune.gym"}).run.status, 1);
@@ -129,12 +159,21 @@ TEST(DumpOptions, AUsageErrorNamesTheOptionAndWhereHelpIs) {
       {{"--he", "song.bin"}, "ambiguous option --he: --help or --height"},
       {{"--lo", "tune.gym"}, "ambiguous option --lo: --log or --loops"},
       {{"--ch", "song.bin"}, "ambiguous option --ch: --check or --channels"},
-      {{"-o", "x.svg", "--summary", "song.bin"}, "-o goes with --raw-log or --svg, not with --summary"},
-      {{"--svg", "-f", "song.bin"}, "-f goes with --raw-log, not with --svg"},
+      {{"-o", "x.svg", "--summary", "song.bin"},
+       "-o goes with --raw-log, --svg, --replay or --wav, not with --summary"},
+      {{"--svg", "-f", "song.bin"}, "-f goes with --raw-log, --replay or --wav, not with --svg"},
       {{"--width=300", "--raw-log", "song.vgm"}, "--width goes with --svg, not with --raw-log"},
       {{"--svg", "a.svg", "song.bin", "-o", "b.svg"}, "one file at a time"},
       {{"--svg", "song.bin", "--width"}, "--width needs a value"},
       {{"--check=1", "song.bin"}, "--check takes no value"},
+      {{"--replay", "-"}, "--replay of standard input needs -o OUT"},
+      {{"--wav", "song.wav"}, "--wav would write song.wav over itself: name the output with -o OUT"},
+      {{"--wav", "--channels=1,2,3,4,6", "tune.gym"},
+       "--channels goes with --svg, --summary, --replay or --wav --kept, not with --wav"},
+      {{"--replay", "--kept", "song.bin"}, "--kept goes with --wav, not with --replay"},
+      {{"--to=1", "--replay", "song.bin"}, "--to goes with --svg or --wav, not with --replay"},
+      {{"--wav", "--height=300", "song.bin"}, "--height goes with --svg, not with --wav"},
+      {{"--w", "song.bin"}, "ambiguous option --w: --wav or --width"},
   };
   for (const auto& [args, words] : cases) {
     const Outcome outcome = dump_on_files(args);
@@ -181,6 +220,39 @@ TEST(DumpOptions, ALogIsWrittenToATerminalOnlyWhenForced) {
       testing::run_on_terminal(CONVRT_DUMP_BINARY, dir.path(), {"--svg", "song.bin", "-o", "-"});
   EXPECT_EQ(picture.status, 0) << picture.out;
   EXPECT_EQ(picture.out.rfind("<svg ", 0), 0U);
+}
+
+TEST(DumpOptions, AReplayOrASoundIsWrittenToATerminalOnlyWhenForced) {
+  const testing::TempFolder dir;
+  testing::write_file(dir / "song.bin", testing::reference_convert(tools::example_tune()));
+  const struct {
+    std::vector<std::string> args;
+    const char* what;
+  } refusals[] = {
+      {{"--wav", "--to=0.1", "song.bin", "-o", "-"}, "a WAV"},
+      {{"--wav", "--to=0.1", "/dev/stdout", "song.bin"}, "a WAV"},
+      {{"--replay", "song.bin", "-o", "-"}, "a log"},
+      {{"--replay", "-", "song.bin"}, "a log"},
+  };
+  for (const auto& refusal : refusals) {
+    const testing::Run refused = testing::run_on_terminal(CONVRT_DUMP_BINARY, dir.path(), refusal.args);
+    EXPECT_EQ(refused.status, 1) << ::testing::PrintToString(refusal.args);
+    EXPECT_EQ(refused.out, "convrt-dump: standard output is a terminal, and " + std::string(refusal.what) +
+                               " is bytes, not text (-f or --force writes it)\n");
+  }
+  // Forced, the terminal gets the bytes the file would hold.
+  const std::pair<std::vector<std::string>, std::vector<std::string>> forced[] = {
+      {{"--wav", "--to=0.1", "-f", "song.bin", "-o", "-"}, {"--wav", "--to=0.1", "song.bin"}},
+      {{"--force", "--replay", "-", "song.bin"}, {"--replay", "song.bin"}},
+  };
+  for (const auto& [args, to_file] : forced) {
+    const testing::Run shown = testing::run_on_terminal(CONVRT_DUMP_BINARY, dir.path(), args);
+    EXPECT_EQ(shown.status, 0) << ::testing::PrintToString(args) << shown.out;
+    const Outcome written = dump_on_files(to_file);
+    ASSERT_EQ(written.run.status, 0) << written.run.err;
+    ASSERT_EQ(written.made.size(), 1U);
+    EXPECT_TRUE(shown.out == text(written.made.begin()->second)) << ::testing::PrintToString(args);
+  }
 }
 
 }  // namespace

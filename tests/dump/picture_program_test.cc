@@ -579,7 +579,7 @@ TEST_F(PictureProgram, AnEmptyWindowOrABadOptionIsAUsageError) {
       {{"--width", "300", "--width", "300", "--svg", "out.svg", "song.bin"}, "--width given twice"},
       {{"--width", "300", "song.bin"}, "--width goes with --svg"},
       {{"--from", "1", "--summary", "song.bin"}, "--from goes with --svg"},
-      {{"--as-log", "--check", "song.bin"}, "--as-log goes with --svg or --summary"},
+      {{"--as-log", "--check", "song.bin"}, "--as-log goes with --svg, --summary, --replay or --wav"},
       {{"--as-log", "--as-stream", "--svg", "out.svg", "song.bin"}, "one of --as-log and --as-stream"},
       {{"--loops", "1", "--svg", "out.svg", "song.bin"},
        "song.bin is an event stream, and --loops plays a log's loop"},
