@@ -39,8 +39,28 @@ class InputFile : public base::ByteSource {
   }
   [[nodiscard]] uint64_t count() const { return count_; }
   [[nodiscard]] std::optional<base::FileIdentity> identity() const { return file_->identity(); }
+  /// The file again from its start, for a loop, through the descriptor held.
+  [[nodiscard]] std::unique_ptr<base::ByteSource> from_start() const {
+    return std::make_unique<Unnamed>(file_->from_start());
+  }
 
  private:
+  /// A source whose failures are told by their reason alone.
+  class Unnamed : public base::ByteSource {
+   public:
+    explicit Unnamed(std::unique_ptr<base::ByteSource> source) : source_(std::move(source)) {}
+    size_t read(uint8_t* data, size_t capacity) override {
+      try {
+        return source_->read(data, capacity);
+      } catch (const files::FileError& error) {
+        throw base::DataError(error.reason);
+      }
+    }
+
+   private:
+    std::unique_ptr<base::ByteSource> source_;
+  };
+
   static std::unique_ptr<files::FileSource> open(const std::string& name) {
     try {
       return std::make_unique<files::FileSource>(name);
@@ -81,11 +101,10 @@ class WatchedOutput : public base::ByteSink, format::StreamItemSink {
 };
 
 /// How the log is read: as `convrt-dump --raw-log` reads it.
-logs::ReadOptions read_options(const Job& job, const Settings& settings) {
+logs::ReadOptions read_options(const Settings& settings, const InputFile& input) {
   logs::ReadOptions options;
   options.loops = settings.loops;
-  const std::string input = job.input;
-  options.reopen = [input] { return std::make_unique<files::FileSource>(input); };
+  options.reopen = [&input] { return input.from_start(); };
   // Limits on what a log may become are set here too, as for --raw-log.
   return options;
 }
@@ -99,7 +118,7 @@ struct Converted {
 };
 
 Converted convert(const Job& job, const Settings& settings) {
-  if (settings.loops > 0 && !files::rereadable(job.input)) {
+  if (settings.loops > 0 && files::is_pipe(job.input)) {
     throw base::DataError("--loops reads the log again from its loop point, which a pipe cannot give");
   }
   InputFile input(job.input);
@@ -119,11 +138,11 @@ Converted convert(const Job& job, const Settings& settings) {
   if (settings.verbose) {
     Census census;
     format::GymCommandTee commands(conversion, census);
-    done.warnings = logs::write_raw_log(input, commands, read_options(job, settings));
+    done.warnings = logs::write_raw_log(input, commands, read_options(settings, input));
     commands.finish();
     done.left_out = census.left_out();
   } else {
-    done.warnings = logs::write_raw_log(input, conversion, read_options(job, settings));
+    done.warnings = logs::write_raw_log(input, conversion, read_options(settings, input));
   }
   conversion.finish();
   done.bytes_in = input.count();

@@ -131,9 +131,17 @@ std::vector<uint8_t> read_head(base::ByteSource& source, size_t size) {
   return head;
 }
 
+/// `options` for reading `source`, whose loops read it again through the
+/// descriptor held.
+logs::ReadOptions reading(logs::ReadOptions options, const files::FileSource& source) {
+  options.reopen = [&source] { return source.from_start(); };
+  return options;
+}
+
 /// --svg and --summary: of an event stream, or of a log converted as it is read.
-int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs::ReadOptions& read) {
+int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs::ReadOptions& given) {
   files::FileSource source(in);
+  const logs::ReadOptions read = reading(given, source);
   std::vector<uint8_t> head = read_head(source, format::kStreamMarkSize);
   const bool stream =
       line.read_as ? *line.read_as == ReadAs::kStream : format::begins_stream(head.data(), head.size());
@@ -242,15 +250,14 @@ int run(const std::vector<std::string>& args) {
   }
   const std::string& in = mode == "--svg" ? operands[1] : operands[0];
   // Refused before the open, which would wait for a FIFO's writer.
-  if (read.loops > 0 && !files::rereadable(in)) {
+  if (read.loops > 0 && files::is_pipe(in)) {
     throw base::Error(files::FileSource::name_of(in) +
                       ": --loops reads the log again from its loop point, which a pipe cannot give");
   }
-  read.reopen = [&in] { return std::make_unique<files::FileSource>(in); };
   if (mode == "--raw-log") {
     files::FileSource source(in);
     files::ResultFile result(operands[1], source.identity());
-    named(source, [&] { return logs::write_raw_log(source, result, read); });
+    named(source, [&] { return logs::write_raw_log(source, result, reading(read, source)); });
     result.commit();
     return base::kExitSuccess;
   }
@@ -259,7 +266,7 @@ int run(const std::vector<std::string>& args) {
   }
   if (mode == "--log") {
     files::FileSource source(in);
-    named(source, [&] { return list_log(source, std::cout, read); });
+    named(source, [&] { return list_log(source, std::cout, reading(read, source)); });
     return finish_output(base::kExitSuccess);
   }
   return stream_view(in, mode == "--check" ? StreamView::kCheck : StreamView::kListing);

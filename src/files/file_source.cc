@@ -1,6 +1,7 @@
 #include "files/file_source.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@ FileSource::FileSource(const std::string& name)
   if (file_ == nullptr) {
     throw FileError(name, std::strerror(errno));
   }
+  start_ = ::lseek(::fileno(file_), 0, SEEK_CUR);
 }
 
 FileSource::~FileSource() {
@@ -36,9 +38,47 @@ std::optional<base::FileIdentity> FileSource::identity() const {
   return base::identity_of(info);
 }
 
-bool rereadable(const std::string& name) {
+namespace {
+
+/// A file read from an offset on by positioned reads of a descriptor it
+/// does not own.
+class PositionedSource : public base::ByteSource {
+ public:
+  PositionedSource(const std::string& name, int fd, int64_t offset) : name_(name), fd_(fd), offset_(offset) {}
+  size_t read(uint8_t* data, size_t capacity) override {
+    if (offset_ < 0) {
+      throw FileError(name_, std::strerror(ESPIPE));
+    }
+    for (;;) {
+      const ssize_t n = ::pread(fd_, data, capacity, offset_);
+      if (n >= 0) {
+        offset_ += n;
+        return static_cast<size_t>(n);
+      }
+      if (errno != EINTR) {
+        throw FileError(name_, std::strerror(errno));
+      }
+    }
+  }
+
+ private:
+  std::string name_;
+  int fd_;
+  int64_t offset_;
+};
+
+}  // namespace
+
+std::unique_ptr<base::ByteSource> FileSource::from_start() const {
+  return std::make_unique<PositionedSource>(name_, ::fileno(file_), start_);
+}
+
+bool is_pipe(const std::string& name) {
   struct stat status {};
-  return name != "-" && ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  if (name == "-") {
+    return ::fstat(0, &status) != 0 || !S_ISREG(status.st_mode);
+  }
+  return ::stat(name.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
 }  // namespace convrt::files

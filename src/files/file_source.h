@@ -2,6 +2,7 @@
 #define CONVRT_FILES_FILE_SOURCE_H_
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,15 +34,23 @@ class FileSource : public base::ByteSource {
   static std::string name_of(const std::string& name) { return name == "-" ? "standard input" : name; }
   /// The identity of the file read, where it has one.
   [[nodiscard]] std::optional<base::FileIdentity> identity() const;
+  /// The file read again from where it began, through the descriptor held,
+  /// so that a file renamed or replaced since is not read in its stead. Its
+  /// reads are positioned: they leave this source's own position alone. It
+  /// lives no longer than this source; a file that cannot seek fails its
+  /// first read.
+  [[nodiscard]] std::unique_ptr<base::ByteSource> from_start() const;
 
  private:
   std::string name_;
   std::FILE* file_;
+  int64_t start_;  ///< The descriptor's offset when it was taken, or -1.
 };
 
-/// Whether `name` is a file that can be read again from its start: not
-/// standard input, a pipe or a device.
-bool rereadable(const std::string& name);
+/// Whether `name` is a pipe: a FIFO, a socket, or standard input that is
+/// not a regular file. A pipe cannot be read again; this is found without
+/// opening it, which would wait for a FIFO's writer.
+bool is_pipe(const std::string& name);
 
 }  // namespace convrt::files
 
