@@ -34,7 +34,8 @@ std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& ar
       flag = true;
       continue;
     }
-    if (arg == "-o" || arg == "-d" || arg == "-j" || arg == "--loops") {
+    if (arg == "-o" || arg == "-d" || arg == "-j" || arg == "--loops" || arg == "--max-output" ||
+        arg == "--max-frames") {
       if (i + 1 == args.size()) {
         return fail(arg + " needs a value");
       }
@@ -50,6 +51,14 @@ std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& ar
           return fail("-j takes a number of files from 1 to " + std::to_string(kMostJobs));
         }
         line.jobs = *jobs;
+      } else if (arg == "--max-output" || arg == "--max-frames") {
+        const bool output = arg == "--max-output";
+        std::optional<uint64_t>& most = output ? line.max_output : line.max_frames;
+        most = base::parse_decimal(value);
+        if (!most) {
+          return fail(output ? "--max-output takes a number of bytes (0 for no limit)"
+                             : "--max-frames takes a number of frames (0 for no bound)");
+        }
       } else {
         const std::optional<int> loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
         if (!loops) {

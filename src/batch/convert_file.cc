@@ -17,6 +17,7 @@
 #include "files/result_file.h"
 #include "files/safe_text.h"
 #include "format/event_stream_reader.h"
+#include "logs/output_limit.h"
 #include "logs/raw_log.h"
 
 namespace convrt::batch {
@@ -105,7 +106,9 @@ logs::ReadOptions read_options(const Settings& settings, const InputFile& input)
   logs::ReadOptions options;
   options.loops = settings.loops;
   options.reopen = [&input] { return input.from_start(); };
-  // Limits on what a log may become are set here too, as for --raw-log.
+  options.max_output = settings.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
+  options.output_in_proportion = !settings.max_output;
+  options.max_frames = settings.max_frames.value_or(logs::ReadOptions::kDefaultMaxFrames);
   return options;
 }
 
@@ -209,6 +212,10 @@ FileReport convert_file(const Job& job, const Settings& settings) {
       say(line);
     }
     report.outcome = Outcome::kConverted;
+  } catch (const logs::OutputLimitError& error) {
+    say(std::string(error.what()) + " (--max-output BYTES sets it, 0 for none)");
+  } catch (const logs::FrameLimitError& error) {
+    say(std::string(error.what()) + " (--max-frames N sets it, 0 for none)");
   } catch (const base::DataError& error) {
     say(error.what());
   } catch (const std::exception& error) {

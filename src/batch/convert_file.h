@@ -2,6 +2,7 @@
 #define CONVRT_BATCH_CONVERT_FILE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "batch/plan.h"
@@ -15,6 +16,8 @@ struct Settings {
   bool quiet = false;
   bool make_folders = false;  ///< Whether an output's folder is made when missing (-d).
   int loops = 0;
+  std::optional<uint64_t> max_output;  ///< Else the default, in proportion to each log.
+  std::optional<uint64_t> max_frames;  ///< Else the default.
 };
 
 enum class Outcome : uint8_t { kConverted, kPassedOver, kFailed };

@@ -31,6 +31,10 @@ constexpr const char* kUsage =
     "  -n          leave existing outputs alone\n"
     "  -j N        convert up to N files at once (default: the number of cores)\n"
     "  --loops N   play a VGM's loop N more times (0-255)\n"
+    "  --max-output BYTES  at most BYTES of GYM commands a log makes in all its\n"
+    "              passes (default 1 GiB, less for a log under 256 KiB; 0 for none)\n"
+    "  --max-frames N  at most N frames a log lasts in all its passes\n"
+    "              (default 16777216, 77 hours; 0 for none)\n"
     "  -v          one more line per file: frames, duration, bytes, what is left out\n"
     "  -q          no warnings\n"
     "  --help, --version\n"
@@ -69,6 +73,8 @@ int run(const std::vector<std::string>& args) {
   settings.quiet = line->quiet;
   settings.make_folders = line->folder.has_value();
   settings.loops = line->loops;
+  settings.max_output = line->max_output;
+  settings.max_frames = line->max_frames;
   const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   const int workers = line->jobs > 0 ? line->jobs : std::min(cores, kMostJobs);
   const Totals totals = run_batch(*jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);

@@ -59,8 +59,8 @@ std::optional<uint64_t> parse_time(const std::string& text) {
 std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& args, std::string& error) {
   static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
                                                              "--raw-log", "--help",  "--version"};
-  static constexpr std::array<std::string_view, 6> kValued = {"--loops",  "--max-output", "--width",
-                                                              "--height", "--from",       "--to"};
+  static constexpr std::array<std::string_view, 7> kValued = {
+      "--loops", "--max-output", "--max-frames", "--width", "--height", "--from", "--to"};
   DumpArguments line;
   bool options = true;
   const auto fail = [&](const std::string& why) {
@@ -112,6 +112,11 @@ std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& arg
       line.max_output = base::parse_decimal(value);
       if (!line.max_output) {
         return fail("--max-output takes a number of bytes (0 for no limit)");
+      }
+    } else if (arg == "--max-frames") {
+      line.max_frames = base::parse_decimal(value);
+      if (!line.max_frames) {
+        return fail("--max-frames takes a number of frames (0 for no bound)");
       }
     } else if (arg == "--width") {
       line.width = base::parse_decimal_int(value, kMinPictureWidth, kMaxPictureWidth);

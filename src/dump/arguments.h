@@ -20,6 +20,7 @@ struct DumpArguments {
   std::vector<std::string> operands;
   std::optional<int> loops;
   std::optional<uint64_t> max_output;
+  std::optional<uint64_t> max_frames;
   std::optional<int> width;
   std::optional<int> height;
   std::optional<uint64_t> from;  ///< In frames.

@@ -52,7 +52,11 @@ constexpr const char* kUsage =
     "                                     VGZ turned into GYM commands) for convrt\n"
     "       convrt-dump --raw-log --loops N IN OUT  play a VGM's loop N more times (0-255)\n"
     "       convrt-dump --raw-log --max-output BYTES IN OUT  at most BYTES of GYM commands\n"
-    "                                     a pass (default 1 GiB, 0 for none); --log too\n"
+    "                                     in all passes (default 1 GiB, less for a log\n"
+    "                                     under 256 KiB; 0 for none)\n"
+    "       convrt-dump --raw-log --max-frames N IN OUT  at most N frames in all passes\n"
+    "                                     (default 16777216, 77 hours; 0 for none)\n"
+    "                                     (both also with --log, --svg and --summary)\n"
     "       convrt-dump --help | --version\n"
     "--svg and --summary take a log too (GYM, GYMX, packed, VGM, VGZ), converted as\n"
     "it is read, with --loops N; FILE is a stream when it begins with five zero bytes\n"
@@ -88,6 +92,8 @@ void named(const files::FileSource& source, Read&& read) {
     warnings = read();
   } catch (const logs::OutputLimitError& error) {
     throw base::Error(source.name() + ": " + error.what() + " (--max-output BYTES sets it, 0 for none)");
+  } catch (const logs::FrameLimitError& error) {
+    throw base::Error(source.name() + ": " + error.what() + " (--max-frames N sets it, 0 for none)");
   } catch (const convrt::base::DataError& error) {
     throw base::Error(source.name() + ": " + error.what());
   }
@@ -225,12 +231,17 @@ int run(const std::vector<std::string>& args) {
       return usage_error("--loops goes with --raw-log, --svg or --summary");
     }
   }
-  if (line->max_output && mode != "--raw-log" && mode != "--log") {
-    return usage_error("--max-output goes with --raw-log and --log");
+  for (const char* option : {"--max-output", "--max-frames"}) {
+    const bool given = std::find(line->options.begin(), line->options.end(), option) != line->options.end();
+    if (given && mode != "--raw-log" && mode != "--log" && mode != "--svg" && mode != "--summary") {
+      return usage_error(std::string(option) + " goes with --raw-log, --log, --svg and --summary");
+    }
   }
   logs::ReadOptions read;
   read.loops = line->loops.value_or(0);
   read.max_output = line->max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
+  read.output_in_proportion = !line->max_output;
+  read.max_frames = line->max_frames.value_or(logs::ReadOptions::kDefaultMaxFrames);
   if (mode == "--help" || mode == "--version") {
     if (!operands.empty()) return usage_error(mode + " takes no file");
     if (mode == "--help") {

@@ -259,6 +259,10 @@ TEST_F(BatchTest, UsageErrors) {
       {"-j", "0", "a.gym"},
       {"-j", "x", "a.gym"},
       {"--loops", "256", "a.vgm"},
+      {"--max-output", "-1", "a.vgm"},
+      {"--max-output", "1k", "a.vgm"},
+      {"--max-frames", "", "a.vgm"},
+      {"a.vgm", "--max-frames"},
       {"-x", "a.gym"},
       {"a.gym", "-o"},
   };

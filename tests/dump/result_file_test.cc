@@ -388,30 +388,32 @@ TEST_F(ResultFileTest, ASignalDuringAnInPlaceRewriteWaitsForItsEnd) {
       ASSERT_EQ(link(out.c_str(), (dir / "two.gym").c_str()), 0);
       const int watch = open(out.c_str(), O_RDONLY);
       ASSERT_GE(watch, 0);
-      const testing::Run run = dump({"--raw-log", "zeros.gym", "two.gym"}, {}, [&](int pid) {
-        const auto byte_at = [watch](off_t at) {
-          uint8_t byte = kOld;
-          return pread(watch, &byte, 1, at) == 1 ? byte : uint8_t{0};
-        };
-        const auto size = [watch] {
-          struct stat info {};
-          fstat(watch, &info);
-          return static_cast<size_t>(info.st_size);
-        };
-        while (size() == kSize && byte_at(0) == kOld) {
-          if (testing::ended(pid)) {
-            return;
-          }
-        }
-        kill(pid, SIGSTOP);
-        EXPECT_TRUE(
-            testing::eventually([&] { return testing::process_state(pid) == 'T' || testing::ended(pid); }));
-        caught_halfway = size() != kSize || byte_at(kSize - 1) == kOld;
-        if (caught_halfway) {
-          kill(pid, signal_number);
-        }
-        kill(pid, SIGCONT);
-      });
+      // Its 32 Mi frames pass the default bound.
+      const testing::Run run =
+          dump({"--raw-log", "--max-frames", "0", "zeros.gym", "two.gym"}, {}, [&](int pid) {
+            const auto byte_at = [watch](off_t at) {
+              uint8_t byte = kOld;
+              return pread(watch, &byte, 1, at) == 1 ? byte : uint8_t{0};
+            };
+            const auto size = [watch] {
+              struct stat info {};
+              fstat(watch, &info);
+              return static_cast<size_t>(info.st_size);
+            };
+            while (size() == kSize && byte_at(0) == kOld) {
+              if (testing::ended(pid)) {
+                return;
+              }
+            }
+            kill(pid, SIGSTOP);
+            EXPECT_TRUE(testing::eventually(
+                [&] { return testing::process_state(pid) == 'T' || testing::ended(pid); }));
+            caught_halfway = size() != kSize || byte_at(kSize - 1) == kOld;
+            if (caught_halfway) {
+              kill(pid, signal_number);
+            }
+            kill(pid, SIGCONT);
+          });
       close(watch);
       if (caught_halfway) {
         EXPECT_EQ(run.status, 128 + signal_number) << run.err;

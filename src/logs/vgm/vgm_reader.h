@@ -34,12 +34,14 @@ class GymCommandSink {
 
 /// Turns a VGM into GYM commands in one pass (again from the loop point for
 /// each loop): register writes, sample-bank bytes and DAC stream writes,
-/// with frame ends for its waits. Each pass makes at most
-/// `ReadOptions::max_output` bytes of them.
+/// with frame ends for its waits. All passes together make at most
+/// `ReadOptions::max_output` bytes of them and `ReadOptions::max_frames`
+/// frame ends.
 class VgmReader {
  public:
-  /// `log`'s start begins with "Vgm ".
-  explicit VgmReader(UnpackedLog& log, ReadOptions options = {});
+  /// `log`'s start begins with "Vgm ". The bytes made count against
+  /// `limit` when one is given, else against a limit of the reader's own.
+  explicit VgmReader(UnpackedLog& log, ReadOptions options = {}, OutputLimit* limit = nullptr);
   ~VgmReader();
   VgmReader(const VgmReader&) = delete;
   VgmReader& operator=(const VgmReader&) = delete;
@@ -49,7 +51,8 @@ class VgmReader {
   /// Reads every command, handing what they become to `out`, then the GD3
   /// tag, then the rest of the log's gzip layers; returns the warnings, each
   /// once with its count. A refusal throws `VgmError`, a pass that makes too
-  /// much `OutputLimitError`, broken gzip data `PackedDataError`.
+  /// much `OutputLimitError`, one that lasts too long `FrameLimitError`,
+  /// broken gzip data `PackedDataError`.
   std::vector<std::string> convert(GymCommandSink& out);
 
   /// After `convert`: the GD3 tag found after the end of the commands;
@@ -124,7 +127,8 @@ class VgmReader {
   /// Where the data blocks appended were read, in order: a loop point inside
   /// a command can make a loop pass read a block the first pass did not.
   std::vector<uint64_t> blocks_at_;
-  OutputLimit limit_;
+  std::optional<OutputLimit> own_limit_;
+  OutputLimit& limit_;
   std::optional<Gd3Tags> tags_;
 };
 
