@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       // Frame ends counted apart, by the grammar's lengths; a GYMX log's
       // commands start at once, any other log's after a header marked "G".
-      const bool gymx = log.size() >= 4 && std::memcmp(log.data(), "GYMX", 4) == 0;
+      const bool gymx = log.size() >= 428 && std::memcmp(log.data(), "GYMX", 4) == 0;
       size_t at = !gymx && !raw.bytes.empty() && raw.bytes[0] == 'G' ? 256 : 0;
       uint64_t frames = 0;
       while (at < raw.bytes.size()) {

@@ -93,18 +93,20 @@ Followed follow_links(const std::string& out) {
 
 bool has_access_acl(int fd) { return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0; }
 
-void write_all(int fd, const uint8_t* data, size_t size, const std::string& name) {
+/// Writes all `size` bytes; false, with errno set, for a failure.
+bool write_all(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written < 0) {
-      fail_errno(name);
+      return false;
     }
     data += written;
     size -= static_cast<size_t>(written);
   }
+  return true;
 }
 
 }  // namespace
@@ -223,7 +225,17 @@ bool ResultFile::replace_keeps_all() {
 }
 
 void ResultFile::write(const uint8_t* data, size_t size) {
-  write_all(temporary_->fd(), data, size, temporary_->path());
+  if (!write_all(temporary_->fd(), data, size)) {
+    fail_temporary();
+  }
+}
+
+void ResultFile::fail_temporary() const {
+  // Named by OUT, as the user named it; a temporary file in $TMPDIR is
+  // said to be there, since that is where the room ran out.
+  fail(out_,
+       std::string(std::strerror(errno)) +
+           (kind_ == Kind::kReplace ? "" : " (writing its temporary file in " + temporary_folder() + ")"));
 }
 
 void ResultFile::copy_to(int fd) const {
@@ -234,12 +246,14 @@ void ResultFile::copy_to(int fd) const {
       continue;
     }
     if (n < 0) {
-      fail_errno(temporary_->path());
+      fail_temporary();
     }
     if (n == 0) {
       return;
     }
-    write_all(fd, block.data(), static_cast<size_t>(n), out_);
+    if (!write_all(fd, block.data(), static_cast<size_t>(n))) {
+      fail_errno(out_);
+    }
     at += n;
   }
 }
@@ -297,7 +311,9 @@ void ResultFile::commit() {
       if (::fsync(temporary_->fd()) != 0) {
         fail_errno(out_);
       }
-      temporary_->close();
+      if (!temporary_->close()) {
+        fail_temporary();
+      }
       if (::rename(temporary_->path().c_str(), target_.c_str()) != 0) {
         fail_errno(out_);
       }

@@ -67,6 +67,8 @@ class ResultFile : public base::ByteSink {
   [[nodiscard]] bool replace_keeps_all();
   void rewrite_in_place();
   void copy_to(int fd) const;
+  /// A failure of the temporary file, as errno tells it, named by OUT.
+  [[noreturn]] void fail_temporary() const;
 
   std::string out_;     ///< As the user named it, for messages.
   std::string target_;  ///< OUT with its links followed, as a name.

@@ -80,12 +80,10 @@ TemporaryFile::~TemporaryFile() {
   }
 }
 
-void TemporaryFile::close() {
+bool TemporaryFile::close() {
   const int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) {
-    throw base::Error(path_ + ": " + std::strerror(errno));
-  }
+  return fd < 0 || ::close(fd) == 0;
 }
 
 void TemporaryFile::placed() {

@@ -26,8 +26,8 @@ class TemporaryFile {
   [[nodiscard]] int fd() const { return fd_; }
   [[nodiscard]] const std::string& path() const { return path_; }
 
-  /// Closes the file, reporting a failure to store it.
-  void close();
+  /// Closes the file, reporting a failure to store it (as errno) by false.
+  [[nodiscard]] bool close();
   /// After it was renamed into its place: the name is no longer its own.
   void placed();
 

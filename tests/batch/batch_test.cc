@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "support/program_runner.h"
 #include "support/random_log.h"
 #include "support/reference_conversion.h"
+#include "support/screen.h"
 #include "vgm_writer.h"
 
 namespace convrt {
@@ -237,6 +240,21 @@ TEST_F(BatchTest, ALockedOutputIsLeftAlone) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "convrt-batch: song.gym: song.bin: locked by another program\n");
   EXPECT_EQ(read_file(dir / "song.bin"), hex("0102"));
+}
+
+TEST_F(BatchTest, AFailedWriteNamesTheOutputNotItsTemporaryFile) {
+  write_file(dir / "a.gym", testing::random_log(7, 20000));
+  write_file(dir / "b.gym", tools::example_tune());
+  const testing::Run run =
+      testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "", {"a.gym", "b.gym"}, [] {
+        const struct rlimit limit = {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "convrt-batch: a.gym: a.bin: " + std::string(std::strerror(EFBIG)) +
+                         "\nconvrt-batch: 1 converted, 0 passed over, 1 failed\n");
+  EXPECT_FALSE(exists(dir / "a.bin"));
+  EXPECT_TRUE(exists(dir / "b.bin"));
 }
 
 TEST_F(BatchTest, UsageErrors) {
@@ -513,8 +531,12 @@ TEST_F(BatchTest, TheDialogueAndABatchNeverWriteOneFile) {
 /// standard output on /dev/null).
 class TerminalRun {
  public:
-  TerminalRun(const std::string& folder, const std::vector<std::string>& args) {
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+  /// On a terminal of `columns` columns, or the system's default width.
+  TerminalRun(const std::string& folder, const std::vector<std::string>& args, unsigned short columns = 0) {
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, columns == 0 ? nullptr : &size);
     if (pid_ == 0) {
       const int null = ::open("/dev/null", O_WRONLY);
       if (::chdir(folder.c_str()) != 0 || null < 0 || ::dup2(null, 1) < 0) {
@@ -612,6 +634,41 @@ TEST_F(BatchTest, TheProgressLineOnlyOnATerminal) {
   EXPECT_TRUE(screen.ends_with("\r\x1B[Kconvrt-batch: 2 converted, 0 passed over, 0 failed\r\n")) << screen;
   EXPECT_EQ(read_file(dir / "shown/shown.bin"), testing::reference_convert(tune));
   EXPECT_EQ(read_file(dir / "piped/piped.bin"), testing::reference_convert(tune));
+}
+
+TEST_F(BatchTest, TheProgressLineFitsTheTerminalsColumns) {
+  // Wide characters take two columns each: cut by characters, the line
+  // would wrap and leave a stale row at every redraw.
+  const Bytes tune = tools::example_tune();
+  write_file(dir / "good.gym", tune);
+  const std::string wide = "長い名前の曲のファイル名前の曲.gym";
+  StallingFifo fifo(dir / wide);
+  constexpr unsigned short kColumns = 40;
+  TerminalRun shown(dir.path(), {"-j", "1", "-d", "out", "good.gym", wide}, kColumns);
+  EXPECT_TRUE(shown.wait_for("convrt-batch: 1 of 2 done: 長")) << shown.screen;
+  fifo.release(tune);
+  EXPECT_EQ(shown.finish(), 0) << shown.screen;
+  // Each drawing of the line, from its erasure to the next, stays in its row
+  // and short of the last column.
+  const std::string erase = "\r\x1B[K";
+  size_t drawn = 0;
+  for (size_t at = shown.screen.find(erase); at != std::string::npos;) {
+    const size_t next = shown.screen.find(erase, at + erase.size());
+    const std::string drawing = shown.screen.substr(at, next == std::string::npos ? next : next - at);
+    if (drawing.find(" done: ") != std::string::npos) {
+      testing::Screen screen(4, kColumns);
+      screen.feed(drawing);
+      EXPECT_EQ(screen.cursor_row(), 0U) << drawing;
+      EXPECT_LT(screen.cursor_column(), kColumns - 0U) << drawing;
+      EXPECT_EQ(screen.rows().size(), 1U) << drawing;
+      ++drawn;
+    }
+    at = next;
+  }
+  EXPECT_GT(drawn, 0U) << shown.screen;
+  // Cut where the next wide character would pass the 39th column.
+  EXPECT_NE(shown.screen.find("convrt-batch: 1 of 2 done: 長い名前の曲\r"), std::string::npos)
+      << shown.screen;
 }
 
 }  // namespace

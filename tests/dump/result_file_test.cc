@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -314,7 +315,11 @@ TEST_F(ResultFileTest, AFileSizeLimitIsAWriteErrorThatLeavesNothing) {
       setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(run.status, 1) << out;
-    EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << out << ": " << run.err;
+    // Named as the user named it, not by its temporary file; one made in
+    // $TMPDIR is said to be there.
+    EXPECT_EQ(run.err, "convrt-dump: " + out + ": " + std::strerror(EFBIG) +
+                           (out == "single.gym" ? "" : " (writing its temporary file in " + tmp + ")") +
+                           "\n");
     EXPECT_EQ(read_file(dir / "single.gym"), old) << out;
     EXPECT_EQ(read_file(dir / "one.gym"), old) << out;
     EXPECT_TRUE(clean()) << out;
