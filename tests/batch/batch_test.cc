@@ -480,6 +480,34 @@ TEST_F(BatchTest, ASignalRemovesUnfinishedOutputs) {
   }
 }
 
+TEST_F(BatchTest, AFileThatFinishesLaterStillHasItsMessagesFirst) {
+  // The first input is a FIFO held open until the second is converted.
+  const Bytes first = tools::looping_vgm();
+  write_file(dir / "second.vgz", hex("1F 8B 08 00 01 02"));
+  write_file(dir / "third.vgm", tools::looping_vgm());
+  StallingFifo fifo(dir / "first.vgm");
+  const testing::Run run =
+      batch(dir.path(), {"-j", "3", "-v", "first.vgm", "second.vgz", "third.vgm"}, "", [&](int pid) {
+        wait_while_running(pid, [&] { return exists(dir / "third.bin") && all_asleep(pid); });
+        fifo.release(first);
+      });
+  EXPECT_EQ(run.status, 1);
+  // Each file's messages whole, in the order given, whenever it finished.
+  const std::vector<std::string> order = {"first.vgm: warning", "first.vgm: ", "second.vgz: ",
+                                          "third.vgm: warning", "third.vgm: ", "2 converted"};
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < run.err.size();) {
+    const size_t end = run.err.find('\n', at);
+    lines.push_back(run.err.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), order.size()) << run.err;
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(lines[i].find("convrt-batch: " + order[i]), 0U) << run.err;
+  }
+  EXPECT_EQ(read_file(dir / "first.bin"), read_file(dir / "third.bin"));
+}
+
 /// Whether another process holds a write lock on `path`, asked without
 /// taking one (a lock taken to ask would make that process fail to lock).
 bool locked(const std::string& path) {
