@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "batch/progress.h"
+#include "batch/sample_budget.h"
 
 namespace convrt::batch {
 
@@ -28,6 +29,7 @@ struct Shared {
   size_t next = 0;                    ///< The next job to take.
   std::map<size_t, FileReport> done;  ///< Reports not yet printed.
   std::set<size_t> running;
+  SampleBudget samples;  ///< What the files' sample banks hold, together.
 };
 
 void work(const std::vector<Job>& jobs, const Settings& settings, Shared& shared) {
@@ -41,7 +43,11 @@ void work(const std::vector<Job>& jobs, const Settings& settings, Shared& shared
       index = shared.next++;
       shared.running.insert(index);
     }
-    FileReport report = convert_file(jobs[index], settings);
+    FileReport report;
+    {
+      SampleBudget::Share share(shared.samples, index);
+      report = convert_file(jobs[index], settings, &share);
+    }
     {
       const std::lock_guard<std::mutex> hold(shared.mutex);
       shared.running.erase(index);

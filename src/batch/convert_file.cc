@@ -102,8 +102,9 @@ class WatchedOutput : public base::ByteSink, format::StreamItemSink {
 };
 
 /// How the log is read: as `convrt-dump --raw-log` reads it.
-logs::ReadOptions read_options(const Settings& settings, const InputFile& input) {
+logs::ReadOptions read_options(const Settings& settings, const InputFile& input, logs::MemoryBudget* budget) {
   logs::ReadOptions options;
+  options.budget = budget;
   options.loops = settings.loops;
   options.reopen = [&input] { return input.from_start(); };
   options.max_output = settings.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
@@ -120,7 +121,7 @@ struct Converted {
   uint64_t frames = 0;
 };
 
-Converted convert(const Job& job, const Settings& settings) {
+Converted convert(const Job& job, const Settings& settings, logs::MemoryBudget* budget) {
   if (settings.loops > 0 && files::is_pipe(job.input)) {
     throw base::DataError("--loops reads the log again from its loop point, which a pipe cannot give");
   }
@@ -141,11 +142,11 @@ Converted convert(const Job& job, const Settings& settings) {
   if (settings.verbose) {
     Census census;
     format::GymCommandTee commands(conversion, census);
-    done.warnings = logs::write_raw_log(input, commands, read_options(settings, input));
+    done.warnings = logs::write_raw_log(input, commands, read_options(settings, input, budget));
     commands.finish();
     done.left_out = census.left_out();
   } else {
-    done.warnings = logs::write_raw_log(input, conversion, read_options(settings, input));
+    done.warnings = logs::write_raw_log(input, conversion, read_options(settings, input, budget));
   }
   conversion.finish();
   done.bytes_in = input.count();
@@ -171,7 +172,7 @@ std::string message_line(const std::string& file, const std::string& text) {
          "\n";
 }
 
-FileReport convert_file(const Job& job, const Settings& settings) {
+FileReport convert_file(const Job& job, const Settings& settings, logs::MemoryBudget* budget) {
   FileReport report;
   const auto say = [&](const std::string& text) { report.messages += message_line(job.input, text); };
   if (!job.fault.empty()) {
@@ -191,7 +192,7 @@ FileReport convert_file(const Job& job, const Settings& settings) {
     return report;
   }
   try {
-    const Converted done = convert(job, settings);
+    const Converted done = convert(job, settings, budget);
     if (!settings.quiet) {
       for (const std::string& warning : done.warnings) {
         say("warning: " + warning);

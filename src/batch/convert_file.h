@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/plan.h"
+#include "logs/memory_budget.h"
 
 namespace convrt::batch {
 
@@ -38,8 +39,9 @@ std::string message_line(const std::string& file, const std::string& text);
 /// Converts one log to its output, in one pass and without an intermediate
 /// file: the converter's decoding of the commands `convrt-dump --raw-log`
 /// writes. The output is made in full before it is put in place; nothing is
-/// written for a log that is refused.
-FileReport convert_file(const Job& job, const Settings& settings);
+/// written for a log that is refused. Its sample banks count against
+/// `budget`, when given.
+FileReport convert_file(const Job& job, const Settings& settings, logs::MemoryBudget* budget = nullptr);
 
 }  // namespace convrt::batch
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/byte_source.h"
+#include "logs/memory_budget.h"
 
 namespace convrt::logs {
 
@@ -37,6 +38,9 @@ struct ReadOptions {
   bool output_in_proportion = true;
   /// The frame ends the log may make in all its passes together, 0 for no bound.
   uint64_t max_frames = kDefaultMaxFrames;
+  /// What the sample banks hold counts against this, when given: logs read
+  /// at once share it.
+  MemoryBudget* budget = nullptr;
 };
 
 }  // namespace convrt::logs

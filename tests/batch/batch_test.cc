@@ -508,6 +508,38 @@ TEST_F(BatchTest, AFileThatFinishesLaterStillHasItsMessagesFirst) {
   EXPECT_EQ(read_file(dir / "first.bin"), read_file(dir / "third.bin"));
 }
 
+TEST_F(BatchTest, MemoryDoesNotGrowWithTheJobs) {
+  // Each log holds a bank of 63 MiB, inflated from a few bytes, and plays it
+  // to the DAC for a minute; 24 at once would hold 1.5 GiB.
+  constexpr int kLogs = 24;
+  tools::VgmWriter writer;
+  writer.commands() =
+      hex("67 66 40 0B000000 00 0000F003 08 08 00 0000 00 "
+          "90 00 02 00 2A 91 00 00 01 00 92 00 44AC0000 93 00 00000000 01 00C00000");
+  writer.wait(44100 * 60);
+  writer.end();
+  std::vector<std::string> args = {"-j", std::to_string(kLogs), "-d", "out"};
+  for (int i = 0; i < kLogs; ++i) {
+    write_file(dir / ("bank" + std::to_string(i) + ".vgm"), writer.bytes());
+    args.push_back("bank" + std::to_string(i) + ".vgm");
+  }
+  const testing::Run run = batch(dir.path(), args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "convrt-batch: 24 converted, 0 passed over, 0 failed\n");
+  // 512 MiB for the banks of all files but the earliest under way, which
+  // never waits: it may hold one more bank.
+#ifdef CONVRT_SANITIZED
+  constexpr long kMostMib = 1100;  // the sanitizers' shadow and quarantine besides
+#else
+  constexpr long kMostMib = 700;
+#endif
+  EXPECT_LT(run.peak_memory_kib / 1024, kMostMib);
+  const Bytes first = read_file(dir / "out/bank0.bin");
+  for (int i = 1; i < kLogs; ++i) {
+    EXPECT_EQ(read_file(dir / ("out/bank" + std::to_string(i) + ".bin")), first) << i;
+  }
+}
+
 /// Whether another process holds a write lock on `path`, asked without
 /// taking one (a lock taken to ask would make that process fail to lock).
 bool locked(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,11 +141,13 @@ Run run_binary(const char* binary, const std::string& folder, const std::string&
     close(in_pipe[1]);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
   if (helper.joinable()) {
     helper.join();
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peak_memory_kib = usage.ru_maxrss;
   return run;
 }
 }  // namespace

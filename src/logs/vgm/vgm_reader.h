@@ -121,7 +121,7 @@ class VgmReader {
   uint64_t frames_charged_ = 0;
   uint64_t next_frame_charged_ = kSamplesPerFrame;  ///< The time at which one more is due.
   uint64_t bank_position_ = 0;
-  SampleBanks banks_;
+  SampleBanks banks_{options_.budget};
   DacStreams streams_{banks_};
   Omissions omitted_;
   /// Where the data blocks appended were read, in order: a loop point inside
