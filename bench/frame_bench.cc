@@ -6,7 +6,7 @@
 #include "base/byte_writer.h"
 #include "bench_log.h"
 #include "convert/frame_converter.h"
-#include "convert/log_decoder.h"
+#include "convert/log_feed.h"
 #include "support/memory_bytes.h"
 
 namespace convrt {
@@ -21,11 +21,11 @@ void decode_log(benchmark::State& bench, bool drums) {
   const std::vector<uint8_t> log = tools::bench_log(8'000'000, drums);
   NullSink sink;
   for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable only counts
-    MemorySource source(log);
-    base::ByteReader input(source);
     base::ByteWriter output(sink);
     convert::ConverterState state;
-    convert::LogDecoder::decode(state, input, output);
+    convert::LogFeed feed(state, output);
+    feed.write(log.data(), log.size());
+    feed.finish();
     output.flush();
   }
   bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * log.size()));

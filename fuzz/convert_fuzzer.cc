@@ -1,11 +1,13 @@
 // Any byte sequence converts without a fault, exactly as the reference
 // conversion does, into a well-formed stream that accounts for every frame.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 
 #include "base/byte_reader.h"
+#include "convert/conversion.h"
 #include "format/event_stream_reader.h"
 #include "format/gym_command_reader.h"
 #include "support/convert_log.h"
@@ -87,5 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(reader.error().empty(), "only valid code bytes, no operand cut off");
   const long frames = count_frames(log);
   check(represented <= frames && frames - represented <= 30, "every frame but the trailing idle ones");
+  // The conversion's own count of the frames it wrote, in pieces of any size.
+  convrt::MemorySink sink;
+  convrt::convert::ConversionSink conversion(sink);
+  for (size_t at = 0, piece = 1 + size % 5; at < size; at += piece) {
+    conversion.write(data + at, std::min(piece, size - at));
+  }
+  conversion.finish();
+  check(sink.bytes == stream, "the same bytes however the log is split");
+  check(conversion.frames() == static_cast<uint64_t>(represented), "the frames it counts are those it wrote");
   return 0;
 }

@@ -125,11 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       convrt::logs::write_raw_log(source, raw, options);
       convrt::MemorySource raw_source(raw.bytes, 1 + size % 11);
       CappedSink two_steps;
-      convrt::convert::Conversion(raw_source, two_steps).run();
+      convrt::convert::ConversionSink(two_steps).convert_all(raw_source);
       convrt::MemorySource again(log);
       CappedSink one_pass;
       convrt::convert::ConversionSink conversion(one_pass);
-      convrt::logs::write_raw_log(again, conversion, options);
+      convrt::logs::read_commands(again, conversion, conversion, options);
       conversion.finish();
       if (one_pass.bytes != two_steps.bytes) {
         __builtin_trap();

@@ -8,7 +8,7 @@
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
-#include "convert/log_decoder.h"
+#include "convert/log_feed.h"
 #include "convert/register_effects.h"
 #include "support/convert_log.h"
 #include "support/memory_bytes.h"
@@ -87,12 +87,8 @@ TEST(Equivalence, LongGeneratedLogsConvertAlike) {
 
     // The state too, after the final frame; read a few bytes at a time for
     // once, so that the buffered path meets every boundary.
-    MemorySource source(log, 1 + seed % 7);
-    MemorySink sink;
-    base::ByteReader input(source);
-    base::ByteWriter output(sink);
     convert::ConverterState state;
-    convert::LogDecoder::decode(state, input, output);
+    testing::decode_into(state, log, 1 + seed % 7);
     ASSERT_EQ(state, reference_state) << "seed " << seed;
   }
 }

@@ -9,9 +9,9 @@
 #include <cerrno>
 
 #include "base/exit_status.h"
-#include "convrt/conversion_driver.h"
-#include "convrt/fatal_error.h"
-#include "convrt/posix/posix_disk.h"
+#include "driver/conversion_driver.h"
+#include "driver/fatal_error.h"
+#include "driver/posix/posix_disk.h"
 #include "support/fakes.h"
 #include "support/program_runner.h"
 #include "support/random_log.h"
@@ -185,7 +185,7 @@ TEST_F(FaultInjectionTest, AnyInputIsComparedByItsIdentity) {
   struct stat info {};
   ASSERT_EQ(stat((dir / "in.gym").c_str(), &info), 0);
   const base::FileIdentity same = base::identity_of(info);
-  driver::posix::PosixDisk disk(driver::posix::SystemCalls::real());
+  driver::posix::PosixDisk disk(files::SystemCalls::real());
   try {
     disk.open_output(dir / "in.gym", testing::FakeInput(same));
     ADD_FAILURE() << "the log was opened for writing";

@@ -135,7 +135,7 @@ int stats(const char* name) {
   });
   RecordCounter records;
   status |= with_log(name, [&records](convrt::base::ByteSource& source) {
-    convrt::convert::Conversion(source, records).run();
+    convrt::convert::ConversionSink(records).convert_all(source);
   });
   if (status != 0 || writes_per_frame.empty()) {
     return status;

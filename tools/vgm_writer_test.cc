@@ -10,6 +10,7 @@
 
 #include "log_writer.h"
 #include "logs/raw_log.h"
+#include "logs/vgm/vgm_warnings.h"
 #include "support/memory_bytes.h"
 
 namespace convrt {
@@ -43,7 +44,7 @@ TEST(VgmExample, RawLogIsTheGymTuneWithTheDrum) {
   const std::vector<uint8_t> vgz = shipped_vgz();
   MemorySource source(vgz);
   MemorySink sink;
-  EXPECT_EQ(logs::write_raw_log(source, sink), std::vector<std::string>{});
+  EXPECT_EQ(logs::vgm::warning_texts(logs::write_raw_log(source, sink)), std::vector<std::string>{});
   std::vector<uint8_t> without_drum;
   size_t drum_writes = 0;
   const std::vector<uint8_t>& gym = sink.bytes;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_bytes.h"
 #include "support/fixtures.h"
 #include "support/memory_bytes.h"
 
@@ -35,7 +36,8 @@ TEST(Census, CountsWhatTheStreamLeavesOut) {
     for (const size_t piece : {size_t{1}, size_t{2}, c.log.size()}) {
       MemorySink passed;
       Census census;
-      format::GymCommandTee commands(passed, census);
+      testing::CommandBytes no_commands;
+      format::GymCommandTee commands(passed, no_commands, census);
       for (size_t at = 0; at < c.log.size(); at += piece) {
         commands.write(c.log.data() + at, std::min(piece, c.log.size() - at));
       }

@@ -1,9 +1,5 @@
 #include "batch/convert_file.h"
 
-#include <sys/stat.h>
-
-#include <cctype>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,12 +9,13 @@
 #include "batch/census.h"
 #include "convert/conversion.h"
 #include "files/file_source.h"
+#include "files/folders.h"
 #include "files/output_lock.h"
 #include "files/result_file.h"
 #include "files/safe_text.h"
-#include "format/event_stream_reader.h"
 #include "logs/output_limit.h"
 #include "logs/raw_log.h"
+#include "logs/vgm/vgm_warnings.h"
 
 namespace convrt::batch {
 
@@ -26,9 +23,9 @@ namespace {
 
 /// The input, its bytes counted; its failures are told without its name,
 /// which every message names already.
-class InputFile : public base::ByteSource {
+class CountedInput : public base::ByteSource {
  public:
-  explicit InputFile(const std::string& name) : file_(open(name)) {}
+  explicit CountedInput(const std::string& name) : file_(open(name)) {}
   size_t read(uint8_t* data, size_t capacity) override {
     try {
       const size_t n = file_->read(data, capacity);
@@ -74,47 +71,35 @@ class InputFile : public base::ByteSource {
   uint64_t count_ = 0;
 };
 
-/// The output on its way to the result: counted, and with -v read back as
-/// a stream to count the frames it represents.
-class WatchedOutput : public base::ByteSink, format::StreamItemSink {
+/// The output on its way to the result, counted.
+class CountedOutput : public base::ByteSink {
  public:
-  WatchedOutput(base::ByteSink& sink, bool read_back) : sink_(sink), parser_(*this), read_back_(read_back) {}
+  explicit CountedOutput(base::ByteSink& sink) : sink_(sink) {}
   void write(const uint8_t* data, size_t size) override {
     sink_.write(data, size);
     count_ += size;
-    if (read_back_) {
-      parser_.write(data, size);
-    }
   }
   [[nodiscard]] uint64_t count() const { return count_; }
-  /// The frames represented as the inspector's summary counts them: each
-  /// record and the unchanged frames before it, 31 for an idle marker.
-  [[nodiscard]] uint64_t frames() const { return frames_; }
 
  private:
-  void item(const format::StreamItem& item) override { frames_ += item.frames(); }
-
   base::ByteSink& sink_;
-  format::EventStreamParser parser_;
-  bool read_back_;
   uint64_t count_ = 0;
-  uint64_t frames_ = 0;
 };
 
 /// How the log is read: as `convrt-dump --raw-log` reads it.
-logs::ReadOptions read_options(const Settings& settings, const InputFile& input, logs::MemoryBudget* budget) {
+logs::ReadOptions read_options(const Settings& settings, const CountedInput& input, logs::MemoryBudget* budget) {
   logs::ReadOptions options;
-  options.budget = budget;
   options.loops = settings.loops;
   options.reopen = [&input] { return input.from_start(); };
   options.max_output = settings.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
   options.output_in_proportion = !settings.max_output;
   options.max_frames = settings.max_frames.value_or(logs::ReadOptions::kDefaultMaxFrames);
+  options.budget = budget;
   return options;
 }
 
 struct Converted {
-  std::vector<std::string> warnings;
+  std::optional<logs::vgm::VgmReport> vgm;
   LeftOut left_out;
   uint64_t bytes_in = 0;
   uint64_t bytes_out = 0;
@@ -125,44 +110,38 @@ Converted convert(const Job& job, const Settings& settings, logs::MemoryBudget* 
   if (settings.loops > 0 && files::is_pipe(job.input)) {
     throw base::DataError("--loops reads the log again from its loop point, which a pipe cannot give");
   }
-  InputFile input(job.input);
+  CountedInput input(job.input);
   if (settings.make_folders) {
-    const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
-    std::error_code fault;
-    if (!folder.empty() && !std::filesystem::create_directories(folder, fault) && fault) {
-      throw base::DataError(folder.string() + ": " + fault.message());
+    const std::string folder = files::parent_folder(job.output);
+    if (!folder.empty()) {
+      files::make_folders(folder);
     }
   }
   const std::string locked = job.output == "-" ? "/dev/stdout" : job.output;
   std::optional<files::OutputLock> lock(std::in_place, locked);
   files::ResultFile result(job.output, input.identity());
-  WatchedOutput output(result, settings.verbose);
+  CountedOutput output(result);
   convert::ConversionSink conversion(output);
   Converted done;
   if (settings.verbose) {
     Census census;
-    format::GymCommandTee commands(conversion, census);
-    done.warnings = logs::write_raw_log(input, commands, read_options(settings, input, budget));
+    format::GymCommandTee commands(conversion, conversion, census);
+    done.vgm = logs::read_commands(input, commands, commands, read_options(settings, input, budget));
     commands.finish();
     done.left_out = census.left_out();
   } else {
-    done.warnings = logs::write_raw_log(input, conversion, read_options(settings, input, budget));
+    done.vgm = logs::read_commands(input, conversion, conversion, read_options(settings, input, budget));
   }
   conversion.finish();
   done.bytes_in = input.count();
   done.bytes_out = output.count();
-  done.frames = output.frames();
+  done.frames = conversion.frames();
   if (!lock->held()) {
     // A file made meanwhile, by the dialogue say, is not replaced under it.
     lock.emplace(locked);
   }
   result.commit();
   return done;
-}
-
-bool exists(const std::string& name) {
-  struct stat info {};
-  return name != "-" && ::stat(name.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -179,12 +158,11 @@ FileReport convert_file(const Job& job, const Settings& settings, logs::MemoryBu
     say(job.fault);
     return report;
   }
-  struct stat info {};
-  if (job.input != "-" && ::stat(job.input.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (job.input != "-" && files::is_folder(job.input)) {
     say("is a folder (-r converts the logs in it)");
     return report;
   }
-  if (settings.keep_existing && exists(job.output)) {
+  if (settings.keep_existing && job.output != "-" && files::exists(job.output)) {
     report.outcome = Outcome::kPassedOver;
     if (settings.verbose) {
       say("passed over: " + job.output + " exists");
@@ -194,7 +172,7 @@ FileReport convert_file(const Job& job, const Settings& settings, logs::MemoryBu
   try {
     const Converted done = convert(job, settings, budget);
     if (!settings.quiet) {
-      for (const std::string& warning : done.warnings) {
+      for (const std::string& warning : logs::vgm::warning_texts(done.vgm)) {
         say("warning: " + warning);
       }
     }
@@ -203,11 +181,9 @@ FileReport convert_file(const Job& job, const Settings& settings, logs::MemoryBu
                          "), " + base::counted(done.bytes_in, "byte", "bytes") + " in, " +
                          base::counted(done.bytes_out, "byte", "bytes") +
                          " out; left out: " + describe(done.left_out);
-      for (const std::string& warning : done.warnings) {
-        // The warnings that count what was left out, without their ending.
-        if (!warning.empty() && std::isdigit(static_cast<unsigned char>(warning.front())) != 0 &&
-            warning.ends_with(" left out")) {
-          line += ", " + warning.substr(0, warning.size() - std::string_view(" left out").size());
+      if (done.vgm) {
+        for (const std::string& left_out : logs::vgm::left_out_texts(done.vgm->omitted)) {
+          line += ", " + left_out;
         }
       }
       say(line);

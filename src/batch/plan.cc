@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
+#include "files/file_error.h"
+#include "files/folders.h"
 #include "files/safe_text.h"
 
 namespace convrt::batch {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -43,23 +41,19 @@ std::string joined(const std::string& folder, const std::string& name) {
 void walk(const std::string& folder, const std::string& relative, const BatchArguments& line,
           std::vector<Job>& jobs) {
   std::vector<std::string> names;
-  std::error_code fault;
-  for (fs::directory_iterator it(folder, fault), end; !fault && it != end; it.increment(fault)) {
-    names.push_back(it->path().filename().string());
-  }
-  if (fault) {
-    jobs.push_back({folder, "", "cannot read the folder: " + fault.message()});
+  try {
+    names = files::folder_names(folder);
+  } catch (const files::FileError& fault) {
+    jobs.push_back({folder, "", "cannot read the folder: " + fault.reason});
     return;
   }
-  std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string path = joined(folder, name);
     const std::string below = relative.empty() ? name : relative + "/" + name;
-    std::error_code error;
     // Symbolic links to folders are not followed: a link cycle would never end.
-    if (fs::symlink_status(path, error).type() == fs::file_type::directory) {
+    if (files::is_folder_itself(path)) {
       walk(path, below, line, jobs);
-    } else if (has_log_extension(name) && fs::is_regular_file(path, error)) {
+    } else if (has_log_extension(name) && files::is_regular_file(path)) {
       jobs.push_back({path, output_name(line.folder ? joined(*line.folder, below) : path), ""});
     }
   }
@@ -86,8 +80,7 @@ bool has_log_extension(const std::string& name) {
 std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::string& error) {
   std::vector<Job> jobs;
   for (const std::string& file : line.files) {
-    std::error_code fault;
-    if (line.recursive && file != "-" && fs::is_directory(file, fault)) {
+    if (line.recursive && file != "-" && files::is_folder(file)) {
       walk(file, "", line, jobs);
       continue;
     }
@@ -96,13 +89,12 @@ std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::strin
                                              : output_name(file);
     jobs.push_back({file, output, ""});
   }
-  std::map<fs::path, const Job*> writers;
+  std::map<std::string, const Job*> writers;
   for (const Job& job : jobs) {
     if (job.output.empty() || job.output == "-") {
       continue;
     }
-    std::error_code fault;
-    const fs::path key = fs::absolute(job.output, fault).lexically_normal();
+    const std::string key = files::absolute_name(job.output);
     const auto [at, added] = writers.emplace(key, &job);
     if (!added) {
       error = files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +

@@ -9,6 +9,7 @@
 
 #include "batch/convert_file.h"
 #include "files/safe_text.h"
+#include "files/system_calls.h"
 
 namespace convrt::batch {
 
@@ -82,7 +83,7 @@ void ProgressLine::erase() {
 
 void ProgressLine::put(const std::string& text) const {
   for (size_t at = 0; at < text.size();) {
-    const ssize_t n = ::write(fd_, text.data() + at, text.size() - at);
+    const ssize_t n = files::SystemCalls::real().write(fd_, text.data() + at, text.size() - at);
     if (n < 0 && errno == EINTR) {
       continue;
     }

@@ -1,32 +1,33 @@
 #include "convert/conversion.h"
 
+#include <memory>
+
 #include "format/event_codes.h"
 
 namespace convrt::convert {
 
-namespace {
-
-void write_preamble(base::ByteWriter& writer) {
-  for (int i = 0; i < format::kPreambleSize; ++i) {
-    writer.put(0);
-  }
-}
-
-}  // namespace
-
-void Conversion::run() {
-  write_preamble(writer_);
-  LogDecoder::decode(state_, reader_, writer_);
-  writer_.flush();
-}
-
 ConversionSink::ConversionSink(base::ByteSink& output) : writer_(output), feed_(state_, writer_) {
-  write_preamble(writer_);
+  for (int i = 0; i < format::kPreambleSize; ++i) {
+    writer_.put(0);
+  }
 }
 
 void ConversionSink::finish() {
   feed_.finish();
   writer_.flush();
+}
+
+void ConversionSink::convert_all(base::ByteSource& input) {
+  const std::unique_ptr<uint8_t[]> block = std::make_unique<uint8_t[]>(base::kBlockSize);
+  for (;;) {
+    writer_.flush();
+    const size_t n = input.read(block.get(), base::kBlockSize);
+    if (n == 0) {
+      break;
+    }
+    feed_.write(block.get(), n);
+  }
+  finish();
 }
 
 }  // namespace convrt::convert

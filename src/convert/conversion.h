@@ -1,72 +1,58 @@
 #ifndef CONVRT_CONVERT_CONVERSION_H_
 #define CONVRT_CONVERT_CONVERSION_H_
 
-#include "base/byte_reader.h"
+#include <cstddef>
+#include <cstdint>
+
 #include "base/byte_source.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
-#include "convert/log_decoder.h"
+#include "convert/log_feed.h"
+#include "format/gym_command_sink.h"
 
 namespace convrt::convert {
 
-/// One whole conversion from a source to a sink, knowing nothing of files or
-/// terminals: the preamble, handed to the sink before the first input byte
-/// is read, then the event stream of the whole log. Before each read of the
-/// source, the sink gets every byte produced so far, so a log fed live shows
-/// its events as they come, and output stops short only of what the input not
-/// yet read would make.
-class Conversion {
+/// One whole conversion of a log to its output, knowing nothing of files or
+/// terminals: the log's bytes are written to it as they come, in pieces of
+/// any size, or its commands handed over one by one (as a VGM's), and
+/// `finish` ends the log. The output is the preamble, then the event stream
+/// of the whole log; it is the same however the log is split, and the same
+/// for commands as for their bytes.
+class ConversionSink : public base::ByteSink, public format::GymCommandSink {
  public:
-  Conversion(base::ByteSource& input, base::ByteSink& output)
-      : writer_(output), source_(input, writer_), reader_(source_) {}
-
-  /// Converts to the end of the input; when it returns, every byte produced
-  /// has reached the sink.
-  void run();
-
-  /// Hands the sink the bytes produced and not yet handed over: after a
-  /// failure, so that the output holds everything produced before it.
-  void flush() { writer_.flush(); }
-
- private:
-  /// The input, flushing the output before each of its reads.
-  class FlushingSource : public base::ByteSource {
-   public:
-    FlushingSource(base::ByteSource& input, base::ByteWriter& output) : input_(input), output_(output) {}
-    size_t read(uint8_t* data, size_t capacity) override {
-      output_.flush();
-      return input_.read(data, capacity);
-    }
-
-   private:
-    base::ByteSource& input_;
-    base::ByteWriter& output_;
-  };
-
-  base::ByteWriter writer_;
-  FlushingSource source_;
-  base::ByteReader reader_;
-  ConverterState state_;
-};
-
-/// The conversion in push form, for a log that is produced rather than read:
-/// the log's bytes are written to it as they come, and `finish` ends the log.
-/// The output is the same as `Conversion`'s over the same bytes, however they
-/// are split; the preamble reaches the sink no later than the first block of
-/// events.
-class ConversionSink : public base::ByteSink {
- public:
+  /// The preamble is produced at once, and reaches the sink at the first
+  /// flush or with the first block of events.
   explicit ConversionSink(base::ByteSink& output);
 
   void write(const uint8_t* data, size_t size) override { feed_.write(data, size); }
+  void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
+    feed_.command(bytes, size);
+  }
+  void stream_run(uint64_t /*offset*/, const format::StreamRun& run) override { feed_.stream_run(run); }
   /// Decodes what is left, with the log's implicit frame end, and hands the
   /// sink every byte produced.
   void finish();
 
+  /// Hands the sink the bytes produced and not yet handed over: before the
+  /// next piece of a log fed live, or after a failure, so that the output
+  /// holds everything produced before it.
+  void flush() { writer_.flush(); }
+
+  /// Converts the whole of `input`, read a block at a time and written here,
+  /// then finishes. Before each read the sink gets every byte produced so
+  /// far, so a log fed live shows its events as they come, and output stops
+  /// short only of what the input not yet read would make.
+  void convert_all(base::ByteSource& input);
+
+  /// The frames the output represents so far: each record and the unchanged
+  /// frames before it, 31 for an idle marker; the unchanged frames after the
+  /// last of them are not written.
+  [[nodiscard]] uint64_t frames() const { return feed_.frames() - static_cast<uint64_t>(state_.idle_frames); }
+
  private:
   base::ByteWriter writer_;
   ConverterState state_;
-  LogDecoder::ByteFeed feed_;
+  LogFeed feed_;
 };
 
 }  // namespace convrt::convert

@@ -1,8 +1,12 @@
+#include "convert/conversion.h"
+
 #include <gtest/gtest.h>
 
+#include "format/event_stream_reader.h"
 #include "support/convert_log.h"
 #include "support/fixtures.h"
 #include "support/random_log.h"
+#include "support/reference_conversion.h"
 
 namespace convrt::convert {
 namespace {
@@ -65,9 +69,9 @@ TEST(Conversion, WholeRunsByteForByte) {
   }
 }
 
-// The push form decodes a block at a time: whatever the pieces, and wherever
-// a block ends (inside a command, inside a run of sample writes, right after
-// a header), it writes what the whole log read at once gives.
+// The conversion decodes each piece where it lies: whatever the pieces, and
+// wherever one ends (inside a command, inside a run of sample writes, right
+// after a header), it writes what the whole log read at once gives.
 TEST(ConversionSink, SameBytesHoweverTheLogIsSplit) {
   const size_t block = base::kBlockSize;
   std::vector<uint8_t> samples;
@@ -99,6 +103,87 @@ TEST(ConversionSink, SameBytesHoweverTheLogIsSplit) {
       EXPECT_EQ(testing::convert_log_pushed(logs[i], pieces), expected)
           << "log " << i << ", pushed by " << ::testing::PrintToString(pieces);
     }
+  }
+}
+
+/// Hands over its pieces one a read, and notes at each read how much of the
+/// output has reached the sink: what a reader of a live log has seen.
+class LivePieces : public base::ByteSource {
+ public:
+  LivePieces(std::vector<std::vector<uint8_t>> pieces, const MemorySink& output)
+      : pieces_(std::move(pieces)), output_(output) {}
+  size_t read(uint8_t* data, size_t capacity) override {
+    seen.push_back(output_.bytes);
+    if (next_ == pieces_.size()) {
+      return 0;
+    }
+    const std::vector<uint8_t>& piece = pieces_[next_++];
+    EXPECT_LE(piece.size(), capacity);
+    std::copy(piece.begin(), piece.end(), data);
+    return piece.size();
+  }
+  std::vector<std::vector<uint8_t>> seen;  ///< The output at each read.
+
+ private:
+  std::vector<std::vector<uint8_t>> pieces_;
+  size_t next_ = 0;
+  const MemorySink& output_;
+};
+
+// Each piece ends with a frame end: before the next read, the output holds
+// that frame's record, even where the frame end is the piece's last byte,
+// whatever the commands before it and wherever a command was cut.
+TEST(ConversionSink, LiveLogShowsEachFrameBeforeTheNextRead) {
+  const std::vector<std::vector<uint8_t>> pieces = {
+      hex("01 28 F0 00"),          hex("01 28 00 00"), hex("00"),
+      hex("01 A4 22 01 A0 69 00"), hex("01 28"),       hex("F1 00"),
+      concat({repeat(0, 40)}),     hex("03 9F"),       hex("00"),
+  };
+  MemorySink sink;
+  LivePieces source(pieces, sink);
+  ConversionSink conversion(sink);
+  conversion.convert_all(source);
+  ASSERT_EQ(source.seen.size(), pieces.size() + 1);
+  EXPECT_EQ(source.seen[0], hex("00 00 00 00 00")) << "the preamble comes before the first read";
+  std::vector<uint8_t> log;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    log.insert(log.end(), pieces[i].begin(), pieces[i].end());
+    // The implicit frame end after the last frame end changes nothing, so
+    // the whole conversion of the log so far is what must have been seen,
+    // except for a piece that ends inside a command.
+    if (log.back() == 0) {
+      EXPECT_EQ(source.seen[i + 1], testing::reference_convert(log)) << "after piece " << i;
+    }
+  }
+  EXPECT_EQ(sink.bytes, testing::reference_convert(log));
+}
+
+/// Counts the frames of a stream as the inspector reads it.
+struct FrameCount : format::StreamItemSink {
+  void item(const format::StreamItem& item) override { frames += item.frames(); }
+  uint64_t frames = 0;
+};
+
+// The conversion counts the frames it writes as a reader of its output
+// counts them: records, the unchanged frames before each, 31 an idle marker,
+// and none of the unchanged frames after the last of them.
+TEST(ConversionSink, CountsTheFramesItsOutputRepresents) {
+  std::vector<std::vector<uint8_t>> logs = {
+      {},          repeat(0, 30), repeat(0, 31), repeat(0, 61), concat({repeat(0, 62), hex("01 28 F0")}),
+      hex("01 A0")};
+  for (uint32_t seed = 1; seed <= 5; ++seed) {
+    logs.push_back(testing::random_log(seed, 2000 * seed));
+  }
+  for (const std::vector<uint8_t>& log : logs) {
+    MemorySink sink;
+    ConversionSink conversion(sink);
+    conversion.write(log.data(), log.size());
+    conversion.finish();
+    FrameCount count;
+    format::EventStreamParser parser(count);
+    parser.write(sink.bytes.data(), sink.bytes.size());
+    ASSERT_TRUE(parser.finish());
+    EXPECT_EQ(conversion.frames(), count.frames) << ::testing::PrintToString(log.size());
   }
 }
 

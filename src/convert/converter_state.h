@@ -13,7 +13,7 @@ namespace convrt::convert {
 /// its 256 registers, or that byte masked in place by the frame step.
 using RegisterBank = std::array<int16_t, 256>;
 
-/// The eight values per channel that the encoder compares (the key state
+/// The eight values per channel that the frame step compares (the key state
 /// lives apart in `ConverterState::key`, since the decoder writes it between
 /// frames).
 struct ChannelParams {

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/byte_writer.h"
-#include "convert/event_encoder.h"
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"
 #include "format/event_codes.h"
@@ -13,6 +12,23 @@
 namespace convrt::convert {
 
 namespace {
+
+/// The most bytes one frame can write: a marker, then for each channel seven
+/// value events of two bytes and a key event.
+constexpr int kMaxFrameBytes = 1 + format::kConvertedChannels * (7 * 2 + 1);
+
+/// The operand byte of every value of each kind but the key, indexed by the
+/// value's low eight bits (which is all a period's operand holds; the other
+/// values are below 256), so that writing an event computes nothing.
+constexpr std::array<std::array<uint8_t, 256>, format::kEventKinds - 1> kOperands = [] {
+  std::array<std::array<uint8_t, 256>, format::kEventKinds - 1> operands{};
+  for (int kind = 0; kind < format::kEventKinds - 1; ++kind) {
+    for (int value = 0; value < 256; ++value) {
+      operands[kind][value] = operand(static_cast<format::EventKind>(kind), value);
+    }
+  }
+  return operands;
+}();
 
 /// What the derivation of one stale value reads besides the state.
 struct ValueStep {
@@ -126,7 +142,7 @@ void FrameConverter::step_stale(ConverterState& state, base::ByteWriter& output)
   // Nothing written and no decay2 above the limit: an unchanged frame, whose
   // claimed room is left uncommitted.
   if (out == marker + 1 && stale_.empty()) {
-    EventEncoder::count_unchanged(state, output);
+    count_unchanged(state, output);
     return;
   }
   *marker = static_cast<uint8_t>(format::kFrameMarker + state.idle_frames);

@@ -4,13 +4,14 @@
 #include "base/byte_source.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
-#include "convert/event_encoder.h"
 #include "convert/stale_set.h"
+#include "format/event_codes.h"
 
 namespace convrt::convert {
 
 /// The frame step, run at every frame end of the log: parameters, then
-/// periods, then the events of what changed.
+/// periods, then the record of what changed, or the count of an unchanged
+/// frame.
 ///
 /// Each value of a channel depends only on a few of its registers (and a
 /// period also on the period last written), so the step derives and compares
@@ -28,15 +29,26 @@ class FrameConverter {
 
   /// Most frames change nothing the log wrote: they only count.
   void step(ConverterState& state, base::ByteWriter& output) {
+    ++steps_;
     if (stale_.empty() || (stale_.only_periods() && periods_held(state))) [[likely]] {
       stale_ = StaleSet();
-      EventEncoder::count_unchanged(state, output);
+      count_unchanged(state, output);
       return;
     }
     step_stale(state, output);
   }
 
+  /// The steps run so far: the frames of the log.
+  [[nodiscard]] uint64_t steps() const { return steps_; }
+
  private:
+  /// An unchanged frame: one more idle frame, and an idle marker for 31.
+  static void count_unchanged(ConverterState& state, base::ByteWriter& output) {
+    if (++state.idle_frames == format::kIdleRun) [[unlikely]] {
+      output.put(format::kIdleMarker);
+      state.idle_frames = 0;
+    }
+  }
   void step_stale(ConverterState& state, base::ByteWriter& output);
   /// Do the stale periods all stay held at the ones last written? Drivers
   /// rewrite a note's frequency, or move it by a step too small to change
@@ -47,6 +59,7 @@ class FrameConverter {
   /// one, and the `decay2` of channels whose extracted value is above the
   /// limit, which differs from the written one at every frame.
   StaleSet stale_ = StaleSet::all();
+  uint64_t steps_ = 0;
 };
 
 }  // namespace convrt::convert

@@ -1,16 +1,13 @@
 #include "convert/log_decoder.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
-#include <memory>
 
-#include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "convert/frame_converter.h"
 #include "convert/register_effects.h"
-#include "format/gym_command_reader.h"
+#include "format/gym_command.h"
 #include "format/ym2612.h"
 
 namespace convrt::convert {
@@ -52,10 +49,6 @@ inline const KeyEffect& apply_key(ConverterState& state, int value) {
   state.key_previous[effect.channel] &= effect.keep_previous;
   return effect;
 }
-
-}  // namespace
-
-namespace {
 
 /// A write that needs more than its store and its stale set.
 enum class WriteAction : uint8_t {
@@ -156,221 +149,116 @@ inline bool holds_run(const uint8_t* p, const RunPattern& run) {
 
 }  // namespace
 
-/// The decoder's state for one log: the banks written through a port number.
-class Decoder {
- public:
-  Decoder(ConverterState& state, base::ByteWriter& output)
-      : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data()} {}
+// Channel 6 is never converted.
+StaleSet LogDecoder::key_written() { return apply_key(state_, state_.bank0[format::kKeyRegister]).stale; }
 
-  /// Takes every command that starts before `limit` (each is whole there)
-  /// and returns where the next one begins. One loop with its own locals, so
-  /// that what the writes made stale stays in a register until a frame end.
-  const uint8_t* walk(const uint8_t* p, const uint8_t* limit) {
-    StaleSet written;
-    while (p < limit) {
-      const size_t port = size_t{p[0]} - format::kWritePort0;  // 0 or 1 for a register write
-      if (port < 2) [[likely]] {
-        const size_t reg = p[1];
-        const size_t i = write_index(port, reg);
-        banks_[port][reg] = static_cast<int16_t>(p[2] & kWriteEffects.mask[i]);
-        written |= kWriteEffects.stale[i];
-        if (kWriteEffects.action[i] != WriteAction::kStore) [[unlikely]] {
-          if (kWriteEffects.action[i] == WriteAction::kKey) {
-            written |= key_written();
-          } else {
-            p = skip_samples(p, limit);
-            continue;
-          }
-        }
-        p += 3;
-      } else if (p[0] == format::kFrameEnd) {
-        frames_.mark_written(written);
-        written = StaleSet();
-        frames_.step(state_, output_);
-        ++p;
-      } else {
-        p += format::kGymCommandShapes[p[0]].length;
-      }
-    }
-    frames_.mark_written(written);
-    return p;
-  }
-
-  /// A command read by `GymCommandReader::next`, near a block's end or the log's.
-  void take(const format::GymCommand& command) {
-    const uint8_t bytes[3] = {command.code, command.reg, command.value};
-    walk(bytes, bytes + 1);
-  }
-
- private:
-  /// Port 0's value, for either port: the key it makes stale. Channel 6 is
-  /// never converted.
-  StaleSet key_written() { return apply_key(state_, state_.bank0[format::kKeyRegister]).stale; }
-
-  /// Sampled drums: one write a sample, often hundreds in a row, or each
-  /// after a write to the mode register. Neither touches a channel, and only
-  /// the last value of each stays in the bank.
-  const uint8_t* skip_samples(const uint8_t* p, const uint8_t* limit) {
-    const uint8_t* last_sample = p;
-    p += 3;
-    // Eight commands at a time while they are sample writes, or mode and
-    // sample writes in turn (the mode register's last value is the fourth
-    // command's from the end); `limit` is two bytes short of the buffer's end.
-    while (limit - p >= kRunBytes - 2) {
-      if (holds_run(p, kSampleRun)) {
-        last_sample = p + kRunBytes - 3;
-      } else if (holds_run(p, kModeSampleRun)) {
-        state_.bank0[kModeRegister] = p[kRunBytes - 6 + 2];
-        last_sample = p + kRunBytes - 3;
-      } else {
-        break;
-      }
-      p += kRunBytes;
-    }
-    // Then eight bytes at a time while they hold three sample writes or a mode
-    // write and a sample write; the reads stay within the buffer because
-    // `limit` is two bytes short of its end.
-    while (limit - p > 6) {
-      const uint64_t bytes = load8(p);
-      if ((bytes & kThreeHeads) == kThreeSamples) {
-        last_sample = p + 6;
-        p += 9;
-      } else if ((bytes & kTwoHeads) == kModeThenSample) {
-        state_.bank0[kModeRegister] = p[2];
-        last_sample = p + 3;
-        p += 6;
-      } else {
-        break;
-      }
-    }
-    while (p < limit) {
-      const unsigned head = command_head(p);
-      if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
-        last_sample = p;
-      } else if (head == command_head(format::kWritePort0, kModeRegister)) {
-        state_.bank0[kModeRegister] = p[2];
-      } else {
-        break;
-      }
-      p += 3;
-    }
-    state_.bank0[format::kSampleRegister] = last_sample[2];
-    return p;
-  }
-
-  ConverterState& state_;
-  base::ByteWriter& output_;
-  FrameConverter frames_;
-  std::array<int16_t*, 2> banks_;
-};
-
-namespace {
-
-/// Every command of `commands`, to the end of the log. Inline, so that the
-/// whole-log decoder's loop is compiled in place, as fast as before it was shared.
-inline void decode_all(Decoder& decoder, format::GymCommandReader& commands) {
-  format::GymCommand command;
-  for (;;) {
-    commands.walk_buffered(
-        [&decoder](const uint8_t* p, const uint8_t* limit) { return decoder.walk(p, limit); });
-    if (!commands.next(command)) {
+// Sampled drums: one write a sample, often hundreds in a row, or each after
+// a write to the mode register. Neither touches a channel, and only the last
+// value of each stays in the bank.
+const uint8_t* LogDecoder::skip_samples(const uint8_t* p, const uint8_t* limit) {
+  const uint8_t* last_sample = p;
+  p += 3;
+  // Eight commands at a time while they are sample writes, or mode and
+  // sample writes in turn (the mode register's last value is the fourth
+  // command's from the end); `limit` is two bytes short of the buffer's end.
+  while (limit - p >= kRunBytes - 2) {
+    if (holds_run(p, kSampleRun)) {
+      last_sample = p + kRunBytes - 3;
+    } else if (holds_run(p, kModeSampleRun)) {
+      state_.bank0[kModeRegister] = p[kRunBytes - 6 + 2];
+      last_sample = p + kRunBytes - 3;
+    } else {
       break;
     }
-    decoder.take(command);
+    p += kRunBytes;
   }
+  // Then eight bytes at a time while they hold three sample writes or a mode
+  // write and a sample write; the reads stay within the buffer because
+  // `limit` is two bytes short of its end.
+  while (limit - p > 6) {
+    const uint64_t bytes = load8(p);
+    if ((bytes & kThreeHeads) == kThreeSamples) {
+      last_sample = p + 6;
+      p += 9;
+    } else if ((bytes & kTwoHeads) == kModeThenSample) {
+      state_.bank0[kModeRegister] = p[2];
+      last_sample = p + 3;
+      p += 6;
+    } else {
+      break;
+    }
+  }
+  while (p < limit) {
+    const unsigned head = command_head(p);
+    if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
+      last_sample = p;
+    } else if (head == command_head(format::kWritePort0, kModeRegister)) {
+      state_.bank0[kModeRegister] = p[2];
+    } else {
+      break;
+    }
+    p += 3;
+  }
+  state_.bank0[format::kSampleRegister] = last_sample[2];
+  return p;
 }
 
-/// The bytes of a block, read once.
-class BlockSource : public base::ByteSource {
- public:
-  BlockSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  size_t read(uint8_t* data, size_t capacity) override {
-    const size_t n = std::min(capacity, size_);
-    std::copy_n(data_, n, data);
-    data_ += n;
-    size_ -= n;
-    return n;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-};
-
-constexpr size_t kLongestCommand = 3;
-
-}  // namespace
-
-void LogDecoder::decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output) {
-  Decoder decoder(state, output);
-  format::GymCommandReader commands(input);
-  decode_all(decoder, commands);
-}
-
-LogDecoder::ByteFeed::ByteFeed(ConverterState& state, base::ByteWriter& output)
-    : decoder_(std::make_unique<Decoder>(state, output)),
-      pending_(std::make_unique<uint8_t[]>(base::kBlockSize)) {}
-
-LogDecoder::ByteFeed::~ByteFeed() = default;
-
-void LogDecoder::ByteFeed::write(const uint8_t* data, size_t size) {
-  while (size > 0) {
-    // Past the header, a piece is walked where it lies: only the commands
-    // that straddle two pieces are copied.
-    if (started_ && size_ < kLongestCommand && size >= kLongestCommand) {
-      if (size_ > 0) {
-        // The commands the last piece cut, completed from this one.
-        uint8_t* const cut = pending_.get() + size_;
-        std::copy_n(data, kLongestCommand - 1, cut);
-        const auto used = static_cast<size_t>(decoder_->walk(pending_.get(), cut) - cut);
-        size_ = 0;
-        data += used;
-        size -= used;
-        continue;
+// One loop with its own locals, so that what the writes made stale stays in
+// a register until a frame end.
+const uint8_t* LogDecoder::walk(const uint8_t* p, const uint8_t* limit) {
+  StaleSet written;
+  while (p < limit) {
+    const size_t port = size_t{p[0]} - format::kWritePort0;  // 0 or 1 for a register write
+    if (port < 2) [[likely]] {
+      const size_t reg = p[1];
+      const size_t i = write_index(port, reg);
+      banks_[port][reg] = static_cast<int16_t>(p[2] & kWriteEffects.mask[i]);
+      written |= kWriteEffects.stale[i];
+      if (kWriteEffects.action[i] != WriteAction::kStore) [[unlikely]] {
+        if (kWriteEffects.action[i] == WriteAction::kKey) {
+          written |= key_written();
+        } else {
+          p = skip_samples(p, limit);
+          continue;
+        }
       }
-      const uint8_t* const end = data + size;
-      const uint8_t* const next = decoder_->walk(data, end - (kLongestCommand - 1));
-      size_ = static_cast<size_t>(end - next);
-      std::copy(next, end, pending_.get());
-      return;
-    }
-    const size_t n = std::min(size, base::kBlockSize - size_);
-    std::copy_n(data, n, pending_.get() + size_);
-    size_ += n;
-    data += n;
-    size -= n;
-    if (size_ == base::kBlockSize) {
-      walk_block();
+      p += 3;
+    } else if (p[0] == format::kFrameEnd) {
+      frames_.mark_written(written);
+      written = StaleSet();
+      frames_.step(state_, output_);
+      ++p;
+    } else {
+      p += format::kGymCommandShapes[p[0]].length;
     }
   }
+  frames_.mark_written(written);
+  return p;
 }
 
-void LogDecoder::ByteFeed::walk_block() {
-  const uint8_t* start = pending_.get();
-  if (!started_) {
-    // A full block holds the whole header, if any.
-    started_ = true;
-    if (start[0] == format::kHeaderMark) {
-      start += format::kHeaderSize;
-    }
+void LogDecoder::take(const format::GymCommand& command) {
+  const uint8_t bytes[3] = {command.code, command.reg, command.value};
+  walk(bytes, bytes + 1);
+}
+
+void LogDecoder::take_run(const format::StreamRun& run) {
+  const size_t port = size_t{run.head[0]} - format::kWritePort0;
+  if (run.count == 0) {
+    return;
   }
-  // Only whole commands: the last two bytes may start one the next block ends.
-  const uint8_t* const end = pending_.get() + size_;
-  const uint8_t* const next = decoder_->walk(start, end - (kLongestCommand - 1));
-  size_ = static_cast<size_t>(end - next);
-  std::copy(next, end, pending_.get());
-}
-
-void LogDecoder::ByteFeed::finish() {
-  // The last bytes go through the reader, which holds the end rule (and the
-  // header rule for a log shorter than a block).
-  BlockSource rest(pending_.get(), size_);
-  size_ = 0;
-  base::ByteReader reader(rest);
-  format::GymCommandReader commands(reader,
-                                    started_ ? format::HeaderRule::kNone : format::HeaderRule::kSkipOnMark);
-  started_ = true;
-  decode_all(*decoder_, commands);
+  const size_t i = write_index(port, run.head[1]);
+  if (run.size != 3 || port >= 2 || kWriteEffects.action[i] == WriteAction::kKey) [[unlikely]] {
+    // A key write's effect depends on each value, and the others are the
+    // grammar's to read.
+    for (uint64_t k = 0; k < run.count; ++k) {
+      take(format::GymCommand{run.head[0], run.head[1], run.value(k)});
+    }
+    return;
+  }
+  // No frame end lies between the writes: only the last value stays in the
+  // bank, and each makes the same values stale.
+  banks_[port][run.head[1]] = static_cast<int16_t>(run.value(run.count - 1) & kWriteEffects.mask[i]);
+  frames_.mark_written(kWriteEffects.stale[i]);
 }
 
 }  // namespace convrt::convert

@@ -1,51 +1,50 @@
 #ifndef CONVRT_CONVERT_LOG_DECODER_H_
 #define CONVRT_CONVERT_LOG_DECODER_H_
 
-#include <memory>
+#include <array>
+#include <cstdint>
 
-#include "base/byte_reader.h"
-#include "base/byte_source.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
+#include "convert/frame_converter.h"
 #include "format/gym_command.h"
+#include "format/gym_command_sink.h"
 
 namespace convrt::convert {
 
-class Decoder;
+/// Turns the register log's commands into effects on the state: register
+/// writes into the banks, key writes into the key table, and the frame step
+/// at every frame end. Knows nothing of the header or of the log's end.
+class LogDecoder {
+ public:
+  LogDecoder(ConverterState& state, base::ByteWriter& output)
+      : state_(state), output_(output), banks_{state.bank0.data(), state.bank1.data()} {}
 
-/// Turns the register log into effects on the state, running the frame step
-/// at every frame end.
-struct LogDecoder {
-  /// Decodes from the first byte to the end: register writes into the banks,
-  /// key writes into the key table, and the frame step at every frame end,
-  /// the implicit final one included.
-  static void decode(ConverterState& state, base::ByteReader& input, base::ByteWriter& output);
+  /// Takes every command that starts before `limit` (each is whole there:
+  /// `limit` is at least two bytes short of the bytes' end) and returns
+  /// where the next one begins.
+  const uint8_t* walk(const uint8_t* p, const uint8_t* limit);
 
-  /// The same decoding for a log handed over as bytes, in pieces of any size
-  /// as they come (a log being made, such as a VGM's commands): decoded a
-  /// block at a time where it lies, the header and end rules included.
-  /// Holds one block.
-  class ByteFeed : public base::ByteSink {
-   public:
-    ByteFeed(ConverterState& state, base::ByteWriter& output);
-    ~ByteFeed() override;
-    ByteFeed(const ByteFeed&) = delete;
-    ByteFeed& operator=(const ByteFeed&) = delete;
+  /// One command, such as one that two pieces of the log cut between them.
+  void take(const format::GymCommand& command);
 
-    /// The next bytes of the log.
-    void write(const uint8_t* data, size_t size) override;
-    /// The log has ended: decodes what is left, and the implicit frame end.
-    void finish();
+  /// A run of stream writes, all in one frame, as its commands one by one
+  /// would be taken.
+  void take_run(const format::StreamRun& run);
 
-   private:
-    /// Decodes the whole commands of the full block and keeps the rest.
-    void walk_block();
+  /// The frame steps run so far.
+  [[nodiscard]] uint64_t frames() const { return frames_.steps(); }
 
-    std::unique_ptr<Decoder> decoder_;
-    std::unique_ptr<uint8_t[]> pending_;
-    size_t size_ = 0;
-    bool started_ = false;  ///< Whether the header rule has been applied.
-  };
+ private:
+  /// Port 0's value, for either port: the key it makes stale.
+  StaleSet key_written();
+  /// A run of sample writes, and mode writes between them.
+  const uint8_t* skip_samples(const uint8_t* p, const uint8_t* limit);
+
+  ConverterState& state_;
+  base::ByteWriter& output_;
+  FrameConverter frames_;
+  std::array<int16_t*, 2> banks_;
 };
 
 }  // namespace convrt::convert

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
@@ -14,12 +15,8 @@ namespace convrt::convert {
 namespace {
 
 ConverterState decode(const std::vector<uint8_t>& log, size_t chunk = base::kBlockSize) {
-  MemorySource source(log, chunk);
-  MemorySink sink;
-  auto input = std::make_unique<base::ByteReader>(source);
-  auto output = std::make_unique<base::ByteWriter>(sink);
   ConverterState state;
-  LogDecoder::decode(state, *input, *output);
+  testing::decode_into(state, log, chunk);
   return state;
 }
 
@@ -76,6 +73,54 @@ TEST(LogDecoder, SameResultWhateverTheReadSizes) {
   const ConverterState whole = decode(log);
   for (const size_t chunk : {1, 2, 3, 255, 256, 257}) {
     EXPECT_EQ(decode(log, chunk), whole) << chunk;
+  }
+}
+
+// A run of stream writes leaves the state and the output as its commands
+// taken one by one do: to the key register through either port (each value
+// counts), to the sample register, to a channel's registers, and to the PSG;
+// forwards, by steps and backwards through the bank.
+TEST(LogDecoder, RunsOfStreamWritesAsTheirCommands) {
+  std::mt19937 random(23);
+  std::vector<uint8_t> bank(64);
+  for (uint8_t& value : bank) {
+    value = static_cast<uint8_t>(random());
+  }
+  const std::vector<std::array<uint8_t, 2>> heads = {{1, 0x28}, {2, 0x28}, {1, 0x2A}, {1, 0xA0},
+                                                     {2, 0xA6}, {1, 0xB0}, {1, 0x4C}, {3, 0}};
+  for (int trial = 0; trial < 400; ++trial) {
+    ConverterState by_runs;
+    ConverterState by_commands;
+    MemorySink runs_out;
+    MemorySink commands_out;
+    base::ByteWriter runs_writer(runs_out);
+    base::ByteWriter commands_writer(commands_out);
+    LogDecoder runs(by_runs, runs_writer);
+    LogDecoder commands(by_commands, commands_writer);
+    for (int frame = 0; frame < 4; ++frame) {
+      for (int r = 0; r < 3; ++r) {
+        format::StreamRun run;
+        run.head = heads[random() % heads.size()];
+        run.size = run.head[0] == 3 ? 2 : 3;
+        run.count = random() % 6;
+        run.bank = bank.data();
+        const uint64_t strides[] = {1, 3, UINT64_MAX};
+        run.stride = strides[random() % 3];
+        run.place = run.stride == UINT64_MAX ? 5 + random() % 59 : random() % 30;
+        runs.take_run(run);
+        for (uint64_t i = 0; i < run.count; ++i) {
+          const uint8_t value = bank[run.place + i * run.stride];
+          commands.take(run.size == 3 ? format::GymCommand{run.head[0], run.head[1], value}
+                                      : format::GymCommand{run.head[0], 0, value});
+        }
+      }
+      runs.take(format::GymCommand{});
+      commands.take(format::GymCommand{});
+    }
+    runs_writer.flush();
+    commands_writer.flush();
+    ASSERT_EQ(by_runs, by_commands) << "trial " << trial;
+    ASSERT_EQ(runs_out.bytes, commands_out.bytes) << "trial " << trial;
   }
 }
 

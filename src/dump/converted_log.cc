@@ -3,6 +3,7 @@
 #include "convert/conversion.h"
 #include "logs/opened_log.h"
 #include "logs/raw_log.h"
+#include "logs/vgm/vgm_warnings.h"
 
 namespace convrt::dump {
 
@@ -35,8 +36,8 @@ ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& o
   // file --raw-log makes; the visitor sees the commands as it reads them.
   convert::ConversionSink conversion(stream);
   FrameEndCounter counter(commands, result.frame_ends);
-  format::GymCommandTee tee(conversion, counter);
-  result.warnings = logs::write_raw_log(opened, tee);
+  format::GymCommandTee tee(conversion, conversion, counter);
+  result.warnings = logs::vgm::warning_texts(logs::read_commands(opened, tee, tee));
   tee.finish();
   conversion.finish();
   if (logs::vgm::VgmReader* reader = opened.vgm()) {

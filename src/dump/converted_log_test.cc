@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "logs/raw_log.h"
 #include "support/fixtures.h"
 #include "support/memory_bytes.h"
@@ -67,6 +69,62 @@ TEST(ConvertedLog, TheStreamIsWhatConvrtMakesOfTheRawLog) {
     EXPECT_EQ(tags, c.tags) << c.what;
     EXPECT_EQ(converted.frame_ends, commands.frame_ends) << c.what;
     EXPECT_GT(commands.count, 0U) << c.what;
+  }
+}
+
+// A VGM's DAC streams reach the conversion as runs of writes, never as
+// bytes: aimed at the key register through either port, at the sample
+// register, at a channel's frequency, level and algorithm, and at the PSG,
+// forwards and backwards, among the log's own writes, the stream is still
+// what convrt makes of the raw log.
+TEST(ConvertedLog, StreamsToAnyRegisterConvertAsTheirRawLog) {
+  std::mt19937 random(41);
+  const auto pick = [&](uint32_t low, uint32_t high) {
+    return std::uniform_int_distribution<uint32_t>(low, high)(random);
+  };
+  struct Target {
+    int chip;
+    int port;
+    int reg;
+  };
+  constexpr Target kTargets[] = {{0x02, 0, 0x28}, {0x02, 1, 0x28}, {0x02, 0, 0x2A}, {0x02, 0, 0xA4},
+                                 {0x02, 1, 0xA0}, {0x02, 0, 0x40}, {0x02, 0, 0xB0}, {0x00, 0, 0}};
+  for (int trial = 0; trial < 60; ++trial) {
+    std::vector<uint8_t> bank(pick(8, 200));
+    for (uint8_t& b : bank) {
+      b = static_cast<uint8_t>(pick(0, 255));
+    }
+    tools::VgmWriter vgm;
+    vgm.data_block(0x00, bank);
+    for (int id = 0; id < 3; ++id) {
+      const Target& target = kTargets[pick(0, std::size(kTargets) - 1)];
+      vgm.stream_setup(id, target.chip, target.port, target.reg);
+      vgm.stream_data(id, 0, static_cast<int>(pick(1, 2)), 0);
+      vgm.stream_rate(id, pick(0, 1) == 0 ? 8000 : 44100);
+    }
+    for (int command = 0; command < 30; ++command) {
+      switch (pick(0, 3)) {
+        case 0:
+          vgm.stream_start(static_cast<int>(pick(0, 2)), pick(0, static_cast<uint32_t>(bank.size()) - 1),
+                           0x01 | (pick(0, 1) == 1 ? 0x10 : 0) | (pick(0, 1) == 1 ? 0x80 : 0), pick(1, 3000));
+          break;
+        case 1:
+          vgm.write(static_cast<int>(pick(0, 1)), static_cast<int>(pick(0x28, 0xB6)),
+                    static_cast<int>(pick(0, 255)));
+          break;
+        default:
+          vgm.wait(pick(1, 2000));
+      }
+    }
+    vgm.end();
+    const std::vector<uint8_t> file = vgm.bytes();
+    MemorySource raw_source(file);
+    MemorySink raw;
+    logs::write_raw_log(raw_source, raw);
+    MemorySource source(file);
+    MemorySink stream;
+    convert_whole_log(source, {}, stream, nullptr);
+    ASSERT_EQ(stream.bytes, testing::reference_convert(raw.bytes)) << "trial " << trial;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "format/ym2612.h"
 #include "logs/opened_log.h"
 #include "logs/vgm/vgm_reader.h"
+#include "logs/vgm/vgm_warnings.h"
 
 namespace convrt::dump {
 
@@ -208,7 +209,7 @@ std::string sample_time(uint64_t samples) {
 }
 
 /// The GYM commands of a VGM, listed as they come.
-class VgmLines : public logs::vgm::GymCommandSink {
+class VgmLines : public format::GymCommandSink {
  public:
   explicit VgmLines(std::ostream& out) : lines(out) {}
   void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) override {
@@ -236,7 +237,7 @@ std::vector<std::string> list_vgm(logs::vgm::VgmReader& reader, bool inflated, s
   }
   out << "\n";
   VgmLines lines(out);
-  std::vector<std::string> warnings = reader.convert(lines);
+  std::vector<std::string> warnings = logs::vgm::warning_texts(reader.convert(lines));
   lines.lines.end();
   const std::optional<logs::vgm::Gd3Tags>& tags = reader.tags();
   if (!tags) {

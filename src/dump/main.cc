@@ -35,6 +35,7 @@
 #include "logs/inflate_source.h"
 #include "logs/output_limit.h"
 #include "logs/raw_log.h"
+#include "logs/vgm/vgm_warnings.h"
 
 namespace convrt::dump {
 namespace {
@@ -268,7 +269,8 @@ int run(const std::vector<std::string>& args) {
   if (mode == "--raw-log") {
     files::FileSource source(in);
     files::ResultFile result(operands[1], source.identity());
-    named(source, [&] { return logs::write_raw_log(source, result, reading(read, source)); });
+    named(source,
+          [&] { return logs::vgm::warning_texts(logs::write_raw_log(source, result, reading(read, source))); });
     result.commit();
     return base::kExitSuccess;
   }

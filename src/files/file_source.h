@@ -1,29 +1,22 @@
 #ifndef CONVRT_FILES_FILE_SOURCE_H_
 #define CONVRT_FILES_FILE_SOURCE_H_
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/byte_source.h"
-#include "base/error.h"
 #include "base/file_identity.h"
+#include "files/file_error.h"
+#include "files/system_calls.h"
 
 namespace convrt::files {
-
-/// A failure to open or read a file: the message names the file, `reason`
-/// alone does not (for messages that name it already).
-struct FileError : base::Error {
-  FileError(const std::string& name, const std::string& why) : base::Error(name + ": " + why), reason(why) {}
-  std::string reason;
-};
 
 /// A file read in blocks; failures become `FileError`s naming the file. The
 /// name `-` is standard input.
 class FileSource : public base::ByteSource {
  public:
-  explicit FileSource(const std::string& name);
+  explicit FileSource(const std::string& name, SystemCalls& calls = SystemCalls::real());
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -42,15 +35,16 @@ class FileSource : public base::ByteSource {
   [[nodiscard]] std::unique_ptr<base::ByteSource> from_start() const;
 
  private:
+  SystemCalls& calls_;
   std::string name_;
-  std::FILE* file_;
-  int64_t start_;  ///< The descriptor's offset when it was taken, or -1.
+  int fd_;
+  off_t start_;  ///< The descriptor's offset when it was taken, or -1.
 };
 
 /// Whether `name` is a pipe: a FIFO, a socket, or standard input that is
 /// not a regular file. A pipe cannot be read again; this is found without
 /// opening it, which would wait for a FIFO's writer.
-bool is_pipe(const std::string& name);
+bool is_pipe(const std::string& name, SystemCalls& calls = SystemCalls::real());
 
 }  // namespace convrt::files
 

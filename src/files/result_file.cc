@@ -1,10 +1,5 @@
 #include "files/result_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -12,18 +7,22 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/error.h"
 #include "base/path.h"
+#include "files/file_error.h"
 #include "files/signals.h"
 
 namespace convrt::files {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& out, const std::string& what) {
-  throw base::Error(out + ": " + what);
+/// A refusal of the layer's own, told in its words.
+[[noreturn]] void refuse(FileOperation operation, const std::string& out, int error, const std::string& why) {
+  throw FileError(operation, out, error, why);
 }
-[[noreturn]] void fail_errno(const std::string& out) { fail(out, std::strerror(errno)); }
+/// A failed system call, told by `errno`.
+[[noreturn]] void fail(FileOperation operation, const std::string& out) {
+  throw FileError(operation, out, errno);
+}
 
 std::string base_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -69,34 +68,37 @@ struct Followed {
   int descriptor = -1;
 };
 
-Followed follow_links(const std::string& out) {
+Followed follow_links(SystemCalls& calls, const std::string& out) {
   constexpr int kMostLinks = 40;  // as the system's own limit
   Followed followed{out};
   for (int hops = 0;; ++hops) {
     followed.descriptor = named_descriptor(followed.path);
     struct stat info {};
-    if (followed.descriptor >= 0 || ::lstat(followed.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (followed.descriptor >= 0 || calls.lstat(followed.path.c_str(), &info) != 0 ||
+        !S_ISLNK(info.st_mode)) {
       return followed;
     }
     if (hops == kMostLinks) {
-      fail(out, std::strerror(ELOOP));
+      throw FileError(FileOperation::kExamine, out, ELOOP);
     }
     std::array<char, PATH_MAX> text{};
-    const ssize_t n = ::readlink(followed.path.c_str(), text.data(), text.size());
+    const ssize_t n = calls.readlink(followed.path.c_str(), text.data(), text.size());
     if (n < 0 || static_cast<size_t>(n) == text.size()) {
-      fail_errno(out);
+      fail(FileOperation::kExamine, out);
     }
-    const std::string link(text.data(), static_cast<size_t>(n));
-    followed.path = link.starts_with('/') ? link : base::folder_of(followed.path) + "/" + link;
+    const std::string leads_to(text.data(), static_cast<size_t>(n));
+    followed.path = leads_to.starts_with('/') ? leads_to : base::folder_of(followed.path) + "/" + leads_to;
   }
 }
 
-bool has_access_acl(int fd) { return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0; }
+bool has_access_acl(SystemCalls& calls, int fd) {
+  return calls.attribute_size(fd, "system.posix_acl_access") >= 0;
+}
 
 /// Writes all `size` bytes; false, with errno set, for a failure.
-bool write_all(int fd, const uint8_t* data, size_t size) {
+bool write_all(SystemCalls& calls, int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
+    const ssize_t written = calls.write(fd, data, size);
     if (written < 0 && errno == EINTR) {
       continue;
     }
@@ -111,83 +113,76 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-ResultFile::OwnedDescriptor::~OwnedDescriptor() {
-  if (fd >= 0) {
-    ::close(fd);
-  }
-}
-
-bool ResultFile::OwnedDescriptor::close() {
-  const int owned = fd;
-  fd = -1;
-  return ::close(owned) == 0;
-}
-
-ResultFile::ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input) : out_(out) {
-  const Followed followed = follow_links(out);
+ResultFile::ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input,
+                       SystemCalls& calls)
+    : calls_(calls), out_(out), in_place_(calls, -1) {
+  const Followed followed = follow_links(calls_, out);
   if (followed.descriptor >= 0) {
     take_descriptor(followed.descriptor, input);
     return;
   }
   target_ = followed.path;
   struct stat info {};
-  if (::stat(out.c_str(), &info) != 0) {
+  if (calls_.stat(out.c_str(), &info) != 0) {
     if (errno != ENOENT) {
-      fail_errno(out);
+      fail(FileOperation::kExamine, out);
     }
     // A new file, made with what `>` would give it: the umask's mode, the
     // folder's group rules.
     kind_ = Kind::kReplace;
-    temporary_.emplace(base::folder_of(target_), base_of(target_), 0666, out);
+    temporary_.emplace(base::folder_of(target_), base_of(target_), 0666, out, calls_);
     return;
   }
   if (S_ISDIR(info.st_mode)) {
-    fail(out, "is a folder");
+    refuse(FileOperation::kOpen, out, EISDIR, "is a folder");
   }
   if (S_ISREG(info.st_mode)) {
     // Told before the open too, so that the input is not even opened to be written.
     if (input == base::identity_of(info)) {
-      fail(out, "is the input itself");
+      refuse(FileOperation::kCompare, out, EEXIST, "is the input itself");
     }
     take_regular_file(input);
     return;
   }
   // Opened when the result is ready: a FIFO's open waits for its reader.
   kind_ = Kind::kDirect;
-  temporary_.emplace(temporary_folder(), base_of(target_), 0600, temporary_folder());
+  temporary_.emplace(temporary_folder(), base_of(target_), 0600, temporary_folder(), calls_);
 }
 
 void ResultFile::take_descriptor(int fd, const std::optional<base::FileIdentity>& input) {
-  const int flags = ::fcntl(fd, F_GETFL);
+  const int flags = calls_.get_flags(fd);
   if (flags < 0) {
-    fail(out_, "not an open descriptor");
+    refuse(FileOperation::kExamine, out_, errno, "not an open descriptor");
   }
   if ((flags & O_ACCMODE) == O_RDONLY) {
-    fail(out_, "not open for writing");
+    refuse(FileOperation::kOpen, out_, EBADF, "not open for writing");
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && input == base::identity_of(info)) {
-    fail(out_, "is the input itself");
+  if (calls_.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && input == base::identity_of(info)) {
+    refuse(FileOperation::kCompare, out_, EEXIST, "is the input itself");
   }
   kind_ = Kind::kDescriptor;
   descriptor_ = fd;
-  temporary_.emplace(temporary_folder(), "convrt", 0600, temporary_folder());
+  temporary_.emplace(temporary_folder(), "convrt", 0600, temporary_folder(), calls_);
 }
 
 void ResultFile::take_regular_file(const std::optional<base::FileIdentity>& input) {
   // Opened as `>` opens it, but neither created nor emptied: it succeeds
   // exactly when the user may write the file. Not blocking, should a FIFO
   // have taken its place since.
-  in_place_.fd = ::open(out_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  in_place_.reset(calls_.open(out_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
+  if (in_place_.fd() < 0) {
+    fail(FileOperation::kOpen, out_);
+  }
   struct stat info {};
-  if (in_place_.fd < 0 || ::fstat(in_place_.fd, &info) != 0 || ::fcntl(in_place_.fd, F_SETFL, 0) != 0) {
-    fail_errno(out_);
+  if (calls_.fstat(in_place_.fd(), &info) != 0 || calls_.set_flags(in_place_.fd(), 0) != 0) {
+    fail(FileOperation::kExamine, out_);
   }
   if (!S_ISREG(info.st_mode)) {
-    fail(out_, "changed while it was examined");
+    refuse(FileOperation::kExamine, out_, EAGAIN, "changed while it was examined");
   }
   if (input == base::identity_of(info)) {
-    fail(out_, "is the input itself");
+    refuse(FileOperation::kCompare, out_, EEXIST, "is the input itself");
   }
   if (replace_keeps_all()) {
     kind_ = Kind::kReplace;
@@ -195,19 +190,19 @@ void ResultFile::take_regular_file(const std::optional<base::FileIdentity>& inpu
     return;
   }
   kind_ = Kind::kInPlace;
-  temporary_.emplace(temporary_folder(), base_of(target_), 0600, temporary_folder());
+  temporary_.emplace(temporary_folder(), base_of(target_), 0600, temporary_folder(), calls_);
 }
 
 bool ResultFile::replace_keeps_all() {
   struct stat out {};
   struct stat named {};
-  if (::fstat(in_place_.fd, &out) != 0 || out.st_nlink != 1 || (out.st_mode & (S_ISUID | S_ISGID)) != 0 ||
-      has_access_acl(in_place_.fd) || ::stat(target_.c_str(), &named) != 0 ||
-      base::identity_of(named) != base::identity_of(out)) {
+  if (calls_.fstat(in_place_.fd(), &out) != 0 || out.st_nlink != 1 ||
+      (out.st_mode & (S_ISUID | S_ISGID)) != 0 || has_access_acl(calls_, in_place_.fd()) ||
+      calls_.stat(target_.c_str(), &named) != 0 || base::identity_of(named) != base::identity_of(out)) {
     return false;
   }
   try {
-    temporary_.emplace(base::folder_of(target_), base_of(target_), 0600, out_);
+    temporary_.emplace(base::folder_of(target_), base_of(target_), 0600, out_, calls_);
   } catch (const base::Error&) {
     return false;  // a writable file in a folder where nothing can be made
   }
@@ -215,9 +210,9 @@ bool ResultFile::replace_keeps_all() {
   // only root may give it another owner, and only a member another group.
   const int fd = temporary_->fd();
   struct stat made {};
-  if (::fchown(fd, out.st_uid, out.st_gid) == 0 && ::fchmod(fd, out.st_mode & 07777) == 0 &&
-      ::fstat(fd, &made) == 0 && made.st_uid == out.st_uid && made.st_gid == out.st_gid &&
-      made.st_mode == out.st_mode && !has_access_acl(fd)) {
+  if (calls_.fchown(fd, out.st_uid, out.st_gid) == 0 && calls_.fchmod(fd, out.st_mode & 07777) == 0 &&
+      calls_.fstat(fd, &made) == 0 && made.st_uid == out.st_uid && made.st_gid == out.st_gid &&
+      made.st_mode == out.st_mode && !has_access_acl(calls_, fd)) {
     return true;
   }
   temporary_.reset();
@@ -225,66 +220,72 @@ bool ResultFile::replace_keeps_all() {
 }
 
 void ResultFile::write(const uint8_t* data, size_t size) {
-  if (!write_all(temporary_->fd(), data, size)) {
-    fail_temporary();
+  if (!write_all(calls_, temporary_->fd(), data, size)) {
+    fail_temporary(FileOperation::kWrite);
   }
 }
 
-void ResultFile::fail_temporary() const {
+void ResultFile::fail_temporary(FileOperation operation) const {
   // Named by OUT, as the user named it; a temporary file in $TMPDIR is
   // said to be there, since that is where the room ran out.
-  fail(out_,
-       std::string(std::strerror(errno)) +
-           (kind_ == Kind::kReplace ? "" : " (writing its temporary file in " + temporary_folder() + ")"));
+  const int error = errno;
+  throw FileError(operation, out_, error,
+                  kind_ == Kind::kReplace
+                      ? ""
+                      : std::string(std::strerror(error)) + " (writing its temporary file in " + temporary_folder() + ")");
 }
 
 void ResultFile::copy_to(int fd) const {
   std::array<uint8_t, 1 << 16> block{};
   for (off_t at = 0;;) {
-    const ssize_t n = ::pread(temporary_->fd(), block.data(), block.size(), at);
+    const ssize_t n = calls_.pread(temporary_->fd(), block.data(), block.size(), at);
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n < 0) {
-      fail_temporary();
+      fail_temporary(FileOperation::kRead);
     }
     if (n == 0) {
       return;
     }
-    if (!write_all(fd, block.data(), static_cast<size_t>(n))) {
-      fail_errno(out_);
+    if (!write_all(calls_, fd, block.data(), static_cast<size_t>(n))) {
+      fail(FileOperation::kWrite, out_);
     }
     at += n;
   }
 }
 
 void ResultFile::rewrite_in_place() {
-  const int fd = in_place_.fd;
+  const int fd = in_place_.fd();
   struct stat result {};
   struct stat old {};
-  if (::fstat(temporary_->fd(), &result) != 0 || ::fstat(fd, &old) != 0) {
-    fail_errno(out_);
+  if (calls_.fstat(temporary_->fd(), &result) != 0 || calls_.fstat(fd, &old) != 0) {
+    fail(FileOperation::kExamine, out_);
   }
   // Nothing of the file changes until its room is sure, and then no signal
   // stops the rewrite halfway. It is written over, then cut to length.
   const HeldSignals hold;
   if (result.st_size > 0) {
-    const int error = ::posix_fallocate(fd, 0, result.st_size);
+    const int error = calls_.fallocate(fd, 0, result.st_size);
     if (error != 0) {
       struct stat now {};
-      if (::fstat(fd, &now) == 0 && now.st_size != old.st_size) {
-        (void)!::ftruncate(fd, old.st_size);  // undoes the growth of a partial reservation
+      if (calls_.fstat(fd, &now) == 0 && now.st_size != old.st_size) {
+        (void)!calls_.ftruncate(fd, old.st_size);  // undoes the growth of a partial reservation
       }
-      fail(out_, std::string("cannot reserve room to rewrite it in place: ") + std::strerror(error) +
-                     "; it is left as it was (a file with one link is replaced whole instead)");
+      refuse(FileOperation::kReserve, out_, error,
+             std::string("cannot reserve room to rewrite it in place: ") + std::strerror(error) +
+                 "; it is left as it was (a file with one link is replaced whole instead)");
     }
   }
-  if (::lseek(fd, 0, SEEK_SET) != 0) {
-    fail_errno(out_);
+  if (calls_.lseek(fd, 0, SEEK_SET) != 0) {
+    fail(FileOperation::kWrite, out_);
   }
   copy_to(fd);
-  if ((old.st_size > result.st_size && ::ftruncate(fd, result.st_size) != 0) || !in_place_.close()) {
-    fail_errno(out_);
+  if (old.st_size > result.st_size && calls_.ftruncate(fd, result.st_size) != 0) {
+    fail(FileOperation::kStore, out_);
+  }
+  if (!in_place_.close()) {
+    fail(FileOperation::kClose, out_);
   }
 }
 
@@ -294,13 +295,13 @@ void ResultFile::commit() {
       copy_to(descriptor_);
       return;
     case Kind::kDirect: {
-      OwnedDescriptor out(::open(out_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-      if (out.fd < 0) {
-        fail_errno(out_);
+      Descriptor out(calls_, calls_.open(out_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
+      if (out.fd() < 0) {
+        fail(FileOperation::kOpen, out_);
       }
-      copy_to(out.fd);
+      copy_to(out.fd());
       if (!out.close()) {
-        fail_errno(out_);
+        fail(FileOperation::kClose, out_);
       }
       return;
     }
@@ -308,14 +309,14 @@ void ResultFile::commit() {
       rewrite_in_place();
       return;
     case Kind::kReplace:
-      if (::fsync(temporary_->fd()) != 0) {
-        fail_errno(out_);
+      if (calls_.fsync(temporary_->fd()) != 0) {
+        fail(FileOperation::kStore, out_);
       }
       if (!temporary_->close()) {
-        fail_temporary();
+        fail_temporary(FileOperation::kClose);
       }
-      if (::rename(temporary_->path().c_str(), target_.c_str()) != 0) {
-        fail_errno(out_);
+      if (calls_.rename(temporary_->path().c_str(), target_.c_str()) != 0) {
+        fail(FileOperation::kPlace, out_);
       }
       temporary_->placed();
       return;

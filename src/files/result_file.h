@@ -7,6 +7,9 @@
 
 #include "base/byte_source.h"
 #include "base/file_identity.h"
+#include "files/descriptor.h"
+#include "files/file_error.h"
+#include "files/system_calls.h"
 #include "files/temporary_file.h"
 
 namespace convrt::files {
@@ -33,11 +36,12 @@ namespace convrt::files {
 /// Several may be in the making at once, in one thread each.
 class ResultFile : public base::ByteSink {
  public:
-  /// Examines OUT and makes the temporary file; throws `base::Error` for an
+  /// Examines OUT and makes the temporary file; throws `FileError` for an
   /// OUT that cannot be written (a folder, a file `>` may not write) and for
   /// OUT being the file of `input`, the identity of the file the result is
   /// made from.
-  ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input);
+  ResultFile(const std::string& out, const std::optional<base::FileIdentity>& input,
+             SystemCalls& calls = SystemCalls::real());
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
 
@@ -50,31 +54,20 @@ class ResultFile : public base::ByteSink {
  private:
   enum class Kind : uint8_t { kDescriptor, kDirect, kInPlace, kReplace };
 
-  /// A descriptor this owns, closed on every way out.
-  struct OwnedDescriptor {
-    int fd = -1;
-    OwnedDescriptor() = default;
-    explicit OwnedDescriptor(int owned) : fd(owned) {}
-    ~OwnedDescriptor();
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-    /// Closes it, reporting a failure (as errno) by false.
-    bool close();
-  };
-
   void take_descriptor(int fd, const std::optional<base::FileIdentity>& input);
   void take_regular_file(const std::optional<base::FileIdentity>& input);
   [[nodiscard]] bool replace_keeps_all();
   void rewrite_in_place();
   void copy_to(int fd) const;
   /// A failure of the temporary file, as errno tells it, named by OUT.
-  [[noreturn]] void fail_temporary() const;
+  [[noreturn]] void fail_temporary(FileOperation operation) const;
 
+  SystemCalls& calls_;
   std::string out_;     ///< As the user named it, for messages.
   std::string target_;  ///< OUT with its links followed, as a name.
   Kind kind_ = Kind::kReplace;
-  int descriptor_ = -1;       ///< The one OUT names.
-  OwnedDescriptor in_place_;  ///< OUT, opened to be rewritten in place.
+  int descriptor_ = -1;  ///< The one OUT names.
+  Descriptor in_place_;  ///< OUT, opened to be rewritten in place.
   std::optional<TemporaryFile> temporary_;
 };
 

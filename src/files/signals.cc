@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <span>
 
-#include "base/error.h"
+#include "files/file_error.h"
+#include "files/system_calls.h"
 
 namespace convrt::files {
 
@@ -69,7 +71,7 @@ extern "C" void remove_names_and_end(int number) {
   }
   for (Slot& slot : g_names) {
     if (slot.state.load(std::memory_order_acquire) == kWatched) {
-      ::unlink(slot.path.data());
+      unlink_at_signal(slot.path.data());
     }
   }
   end_by(number);
@@ -86,7 +88,7 @@ void install_signal_cleanup() {
 void RemovedAtSignal::watch(const std::string& path) {
   forget();
   if (path.size() >= PATH_MAX) {
-    throw base::Error(path + ": " + std::strerror(ENAMETOOLONG));
+    throw FileError(FileOperation::kOpen, path, ENAMETOOLONG);
   }
   for (size_t i = 0; i < g_names.size(); ++i) {
     Slot& slot = g_names[i];
@@ -98,7 +100,7 @@ void RemovedAtSignal::watch(const std::string& path) {
       return;
     }
   }
-  throw base::Error(path + ": too many results in the making at once");
+  throw FileError(FileOperation::kOpen, path, EMFILE, "too many results in the making at once");
 }
 
 void RemovedAtSignal::forget() {

@@ -40,7 +40,7 @@ class RemovedAtSignal {
   RemovedAtSignal(const RemovedAtSignal&) = delete;
   RemovedAtSignal& operator=(const RemovedAtSignal&) = delete;
 
-  /// Throws `base::Error` when too many names are watched at once.
+  /// Throws `FileError` when too many names are watched at once.
   void watch(const std::string& path);
   void forget();
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/signals.h"
+#include "files/system_calls.h"
 
 namespace convrt::files {
 
@@ -17,8 +18,9 @@ namespace convrt::files {
 class TemporaryFile {
  public:
   /// Creates the file with `mode`, less the umask, as a new file gets it;
-  /// throws `base::Error` naming `what` when it cannot be made.
-  TemporaryFile(const std::string& folder, const std::string& base, mode_t mode, const std::string& what);
+  /// throws `FileError` naming `what` when it cannot be made.
+  TemporaryFile(const std::string& folder, const std::string& base, mode_t mode, const std::string& what,
+                SystemCalls& calls = SystemCalls::real());
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -32,6 +34,7 @@ class TemporaryFile {
   void placed();
 
  private:
+  SystemCalls& calls_;
   std::string path_;
   int fd_ = -1;
   RemovedAtSignal removal_;

@@ -37,10 +37,6 @@ inline constexpr std::array<GymCommandShape, 256> kGymCommandShapes = [] {
   return shapes;
 }();
 
-/// A first byte "G" starts a header of this many bytes, skipped unread.
-inline constexpr int kHeaderSize = 256;
-inline constexpr uint8_t kHeaderMark = 'G';
-
 /// One command of the log with its operands.
 struct GymCommand {
   /// How the end of the log met the command.
@@ -72,12 +68,6 @@ inline GymCommand command_of(const uint8_t* bytes, size_t size) {
   }
   return command;
 }
-
-/// Whether the log may begin with a header.
-enum class HeaderRule : uint8_t {
-  kSkipOnMark,  ///< A first byte "G" starts a header: the converter's rule.
-  kNone,        ///< The commands begin at once (the header was read apart).
-};
 
 }  // namespace convrt::format
 

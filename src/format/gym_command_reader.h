@@ -6,6 +6,7 @@
 
 #include "base/byte_reader.h"
 #include "format/gym_command.h"
+#include "format/gym_header.h"
 
 namespace convrt::format {
 
@@ -18,11 +19,12 @@ class GymCommandReader {
   /// Skips the header, if any: the first input bytes are read here.
   explicit GymCommandReader(base::ByteReader& input, HeaderRule rule = HeaderRule::kSkipOnMark)
       : input_(input) {
-    if (rule == HeaderRule::kSkipOnMark && input_.peek() == kHeaderMark) {
-      for (int i = 0; i < kHeaderSize; ++i) {
+    if (rule == HeaderRule::kSkipOnMark) {
+      const size_t header = header_size(input_.peek());
+      for (size_t i = 0; i < header; ++i) {
         input_.next();
       }
-      header_skipped_ = true;
+      header_skipped_ = header != 0;
     }
   }
 

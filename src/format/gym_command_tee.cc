@@ -1,42 +1,27 @@
 #include "format/gym_command_tee.h"
 
-#include <algorithm>
-
 namespace convrt::format {
 
-void GymCommandTee::write(const uint8_t* data, size_t size) {
-  next_.write(data, size);
-  const uint8_t* const end = data + size;
-  if (!started_ && data != end) {
-    started_ = true;
-    header_left_ = *data == kHeaderMark ? kHeaderSize : 0;
+const uint8_t* GymCommandTee::Shower::walk(const uint8_t* p, const uint8_t* limit) {
+  while (p < limit) {
+    const size_t length = kGymCommandShapes[*p].length;
+    visitor.command(command_of(p, length));
+    p += length;
   }
-  const size_t skipped = std::min(header_left_, size);
-  header_left_ -= skipped;
-  for (const uint8_t* p = data + skipped; p != end; ++p) {
-    command_[have_++] = *p;
-    if (have_ == kGymCommandShapes[command_[0]].length) {
-      take(command_.data(), GymCommand::kWhole);
-      have_ = 0;
-    }
-  }
+  return p;
 }
 
-void GymCommandTee::finish() {
-  if (have_ == 0) {
-    visitor_.command(kImplicitFrameEndCommand);
-    return;
+void GymCommandTee::stream_run(uint64_t offset, const StreamRun& run) {
+  next_commands_.stream_run(offset, run);
+  GymCommand command;
+  command.code = run.head[0];
+  if (run.size == 3) {
+    command.reg = run.head[1];
   }
-  // Operands read past the end are 0, as the reader reads them.
-  std::fill(command_.begin() + static_cast<std::ptrdiff_t>(have_), command_.end(), 0);
-  take(command_.data(), GymCommand::kCut);
-  have_ = 0;
-}
-
-void GymCommandTee::take(const uint8_t* bytes, GymCommand::End end) {
-  GymCommand command = command_of(bytes, kGymCommandShapes[bytes[0]].length);
-  command.end = end;
-  visitor_.command(command);
+  for (uint64_t i = 0; i < run.count; ++i) {
+    command.value = run.value(i);
+    shower_.visitor.command(command);
+  }
 }
 
 }  // namespace convrt::format

@@ -6,6 +6,7 @@
 
 #include "base/byte_reader.h"
 #include "format/gym_command_reader.h"
+#include "support/command_bytes.h"
 #include "support/fixtures.h"
 #include "support/memory_bytes.h"
 #include "support/random_log.h"
@@ -53,7 +54,8 @@ TEST(GymCommandTee, ShowsWhatTheReaderReadsHoweverTheLogIsSplit) {
     for (const size_t piece : {1, 2, 3, 5, 256, 4096}) {
       MemorySink passed;
       Commands shown;
-      GymCommandTee tee(passed, shown);
+      testing::CommandBytes no_commands;
+      GymCommandTee tee(passed, no_commands, shown);
       for (size_t at = 0; at < log.size(); at += piece) {
         tee.write(log.data() + at, std::min(piece, log.size() - at));
       }
@@ -63,6 +65,41 @@ TEST(GymCommandTee, ShowsWhatTheReaderReadsHoweverTheLogIsSplit) {
       EXPECT_TRUE(shown.seen == expected) << log.size() << " bytes in pieces of " << piece;
     }
   }
+}
+
+// A log read into commands: they reach the next sink as they came, each run
+// as a run, and are shown as the reader would read their bytes.
+TEST(GymCommandTee, ShowsCommandsAndRunsAsTheirBytesWouldBe) {
+  struct Runs : testing::CommandBytes {
+    void stream_run(uint64_t offset, const StreamRun& run) override {
+      ++runs;
+      CommandBytes::stream_run(offset, run);
+    }
+    int runs = 0;
+  };
+  const uint8_t bank[] = {0x80, 0x81, 0x82, 0x83, 0x84};
+  const uint8_t write[] = {1, 0x28, 0xF0};
+  const uint8_t psg[] = {3, 0x9F};
+  const uint8_t frame_end[] = {0};
+  const StreamRun reversed{
+      .head = {2, 0x2A}, .size = 3, .count = 4, .bank = bank, .place = 4, .stride = UINT64_MAX};
+  const StreamRun to_psg{.head = {3, 0}, .size = 2, .count = 2, .bank = bank, .stride = 2};
+  MemorySink passed;
+  Runs next;
+  Commands shown;
+  GymCommandTee tee(passed, next, shown);
+  tee.command(0, write, sizeof write, -1);
+  tee.stream_run(3, reversed);
+  tee.command(9, psg, sizeof psg, -1);
+  tee.stream_run(11, to_psg);
+  tee.command(12, frame_end, sizeof frame_end, -1);
+  tee.finish();
+  const std::vector<uint8_t> bytes =
+      testing::hex("01 28 F0  02 2A 84  02 2A 83  02 2A 82  02 2A 81  03 9F  03 80  03 82  00");
+  EXPECT_EQ(next.gym, bytes);
+  EXPECT_EQ(next.runs, 2);
+  EXPECT_TRUE(passed.bytes.empty());
+  EXPECT_TRUE(shown.seen == read_whole(bytes)) << shown.seen.size();
 }
 
 }  // namespace

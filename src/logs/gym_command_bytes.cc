@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "format/gym_command.h"
+#include "format/gym_header.h"
 #include "format/ym2612.h"
 
 namespace convrt::logs {
@@ -52,10 +53,9 @@ void GymCommandBytes::count_frames(const uint8_t* data, size_t size, uint64_t at
     }
     return lengths;
   }();
-  size_t i = passing_;
-  if (read_ == 0 && size > 0 && base_ == 0 && data[0] == format::kHeaderMark && !inflated_) {
-    i = format::kHeaderSize;  // the converter skips such a header unread
-  }
+  // A plain log's header is skipped unread, by the converter's rule.
+  const size_t first = read_ == 0 && size > 0 && base_ == 0 && !inflated_ ? format::header_size(data[0]) : passing_;
+  size_t i = first;
   uint64_t frames = frames_;
   // Runs of sample writes, most of a real log's bytes, three at a time.
   constexpr uint64_t kThreeHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF});
@@ -77,10 +77,7 @@ void GymCommandBytes::count_frames(const uint8_t* data, size_t size, uint64_t at
   }
   if (frames > max_frames_) [[unlikely]] {
     // Where the frame past the bound is: walked again, up to it.
-    size_t j = passing_;
-    if (read_ == 0 && base_ == 0 && data[0] == format::kHeaderMark && !inflated_) {
-      j = format::kHeaderSize;
-    }
+    size_t j = first;
     for (; frames_ <= max_frames_; j += kLength[data[j]]) {
       frames_ += data[j] == format::kFrameEnd ? 1 : 0;
       if (frames_ > max_frames_) {

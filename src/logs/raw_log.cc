@@ -13,7 +13,7 @@ namespace convrt::logs {
 namespace {
 
 /// GYM commands straight into a sink.
-class GymWriter : public vgm::GymCommandSink {
+class GymWriter : public format::GymCommandSink {
  public:
   explicit GymWriter(base::ByteSink& sink) : writer_(sink) {}
   void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
@@ -28,7 +28,7 @@ class GymWriter : public vgm::GymCommandSink {
     }
     writer_.commit(at + size);
   }
-  void stream_run(uint64_t /*offset*/, const vgm::StreamRun& run) override {
+  void stream_run(uint64_t /*offset*/, const format::StreamRun& run) override {
     if (run.size == 3) {
       store_run<3>(run);
     } else {
@@ -43,7 +43,7 @@ class GymWriter : public vgm::GymCommandSink {
   /// a time. What the loops read is held in locals: a store through `at`
   /// could otherwise alias the run and be read again after each byte.
   template <size_t size>
-  void store_run(const vgm::StreamRun& run) {
+  void store_run(const format::StreamRun& run) {
     const uint8_t* const bank = run.bank;
     const uint64_t stride = run.stride;
     const uint32_t h0 = run.head[0];
@@ -89,29 +89,40 @@ class GymWriter : public vgm::GymCommandSink {
 
 }  // namespace
 
-std::vector<std::string> write_raw_log(base::ByteSource& log, base::ByteSink& out,
-                                       const ReadOptions& options) {
+std::optional<vgm::VgmReport> write_raw_log(base::ByteSource& log, base::ByteSink& out,
+                                            const ReadOptions& options) {
   OpenedLog opened(log, options);
   return write_raw_log(opened, out);
 }
 
-std::vector<std::string> write_raw_log(OpenedLog& opened, base::ByteSink& out) {
+std::optional<vgm::VgmReport> write_raw_log(OpenedLog& opened, base::ByteSink& out) {
+  GymWriter writer(out);
+  std::optional<vgm::VgmReport> report = read_commands(opened, out, writer);
+  writer.flush();
+  return report;
+}
+
+std::optional<vgm::VgmReport> read_commands(base::ByteSource& log, base::ByteSink& bytes,
+                                            format::GymCommandSink& commands, const ReadOptions& options) {
+  OpenedLog opened(log, options);
+  return read_commands(opened, bytes, commands);
+}
+
+std::optional<vgm::VgmReport> read_commands(OpenedLog& opened, base::ByteSink& bytes,
+                                            format::GymCommandSink& commands) {
   if (vgm::VgmReader* reader = opened.vgm()) {
-    GymWriter writer(out);
-    std::vector<std::string> warnings = reader->convert(writer);
-    writer.flush();
-    return warnings;
+    return reader->convert(commands);
   }
-  base::ByteSource& commands = *opened.gym_commands();
+  base::ByteSource& source = *opened.gym_commands();
   std::array<uint8_t, base::kBlockSize> block{};
   for (;;) {
-    const size_t n = commands.read(block.data(), block.size());
+    const size_t n = source.read(block.data(), block.size());
     if (n == 0) {
       break;
     }
-    out.write(block.data(), n);
+    bytes.write(block.data(), n);
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace convrt::logs

@@ -16,7 +16,7 @@ namespace convrt::testing {
 inline std::vector<uint8_t> convert_log(std::span<const uint8_t> log, size_t chunk = base::kBlockSize) {
   MemorySource source(log, chunk);
   MemorySink sink;
-  convert::Conversion(source, sink).run();
+  convert::ConversionSink(sink).convert_all(source);
   return std::move(sink.bytes);
 }
 

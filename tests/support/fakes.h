@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "convrt/console.h"
-#include "convrt/disk_interface.h"
-#include "convrt/fatal_error.h"
-#include "convrt/posix/system_calls.h"
+#include "driver/console.h"
+#include "driver/disk_interface.h"
+#include "driver/fatal_error.h"
+#include "files/system_calls.h"
 
 namespace convrt::testing {
 
@@ -43,7 +43,7 @@ class ScriptedConsole : public driver::Console {
 
 /// The system's calls, reads and writes a few bytes at a time, with the k-th
 /// call of one kind failing with `error`.
-class FailingCalls : public driver::posix::SystemCalls {
+class FailingCalls : public files::SystemCalls {
  public:
   enum class Target {
     kNone,
@@ -64,43 +64,43 @@ class FailingCalls : public driver::posix::SystemCalls {
   ssize_t read(int fd, void* data, size_t size) override {
     return fails(Target::kRead)
                ? -1
-               : driver::posix::SystemCalls::read(fd, data, std::min<size_t>(size, kReadChunk));
+               : files::SystemCalls::read(fd, data, std::min<size_t>(size, kReadChunk));
   }
   ssize_t write(int fd, const void* data, size_t size) override {
     if (fails(Target::kWrite)) {
       return -1;
     }
-    const ssize_t n = driver::posix::SystemCalls::write(fd, data, std::min<size_t>(size, kWriteChunk));
+    const ssize_t n = files::SystemCalls::write(fd, data, std::min<size_t>(size, kWriteChunk));
     written_ += n > 0 ? static_cast<size_t>(n) : 0;
     return n;
   }
   int open(const char* name, int flags, mode_t mode) override {
-    return fails(Target::kOpen) ? -1 : driver::posix::SystemCalls::open(name, flags, mode);
+    return fails(Target::kOpen) ? -1 : files::SystemCalls::open(name, flags, mode);
   }
   int close(int fd) override {
-    const int result = driver::posix::SystemCalls::close(fd);  // the descriptor is gone either way
+    const int result = files::SystemCalls::close(fd);  // the descriptor is gone either way
     return fails(Target::kClose) ? -1 : result;
   }
   int stat(const char* name, struct stat* info) override {
-    return fails(Target::kStat) ? -1 : driver::posix::SystemCalls::stat(name, info);
+    return fails(Target::kStat) ? -1 : files::SystemCalls::stat(name, info);
   }
   int fstat(int fd, struct stat* info) override {
-    return fails(Target::kFstat) ? -1 : driver::posix::SystemCalls::fstat(fd, info);
+    return fails(Target::kFstat) ? -1 : files::SystemCalls::fstat(fd, info);
   }
   int get_lock(int fd, struct flock* lock) override {
-    return fails(Target::kGetLock) ? -1 : driver::posix::SystemCalls::get_lock(fd, lock);
+    return fails(Target::kGetLock) ? -1 : files::SystemCalls::get_lock(fd, lock);
   }
   int set_lock(int fd, struct flock* lock) override {
-    return fails(Target::kSetLock) ? -1 : driver::posix::SystemCalls::set_lock(fd, lock);
+    return fails(Target::kSetLock) ? -1 : files::SystemCalls::set_lock(fd, lock);
   }
   int flock(int fd, int operation) override {
-    return fails(Target::kFlock) ? -1 : driver::posix::SystemCalls::flock(fd, operation);
+    return fails(Target::kFlock) ? -1 : files::SystemCalls::flock(fd, operation);
   }
   int ftruncate(int fd, off_t size) override {
-    return fails(Target::kFtruncate) ? -1 : driver::posix::SystemCalls::ftruncate(fd, size);
+    return fails(Target::kFtruncate) ? -1 : files::SystemCalls::ftruncate(fd, size);
   }
   int poll(struct pollfd* fds, nfds_t count, int timeout_ms) override {
-    return fails(Target::kPoll) ? -1 : driver::posix::SystemCalls::poll(fds, count, timeout_ms);
+    return fails(Target::kPoll) ? -1 : files::SystemCalls::poll(fds, count, timeout_ms);
   }
   [[nodiscard]] bool failed() const { return failed_; }
   [[nodiscard]] size_t written() const { return written_; }
@@ -127,7 +127,7 @@ class FailingCalls : public driver::posix::SystemCalls {
 
 /// An input file that is no file: its bytes are those of an empty log, its
 /// identity whatever the test says.
-class FakeInput : public driver::InputFile {
+class FakeInput : public driver::LogFile {
  public:
   explicit FakeInput(std::optional<base::FileIdentity> identity) : identity_(identity) {}
   size_t read(uint8_t* /*data*/, size_t /*capacity*/) override { return 0; }

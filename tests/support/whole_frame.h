@@ -1,6 +1,7 @@
 #ifndef CONVRT_TESTS_SUPPORT_WHOLE_FRAME_H_
 #define CONVRT_TESTS_SUPPORT_WHOLE_FRAME_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -8,7 +9,7 @@
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
-#include "convert/log_decoder.h"
+#include "convert/log_feed.h"
 #include "convert/parameter_extractor.h"
 #include "convert/period_calculator.h"
 #include "format/event_codes.h"
@@ -39,13 +40,17 @@ inline void derive_every_value(convert::ConverterState& state) {
 /// Runs the product's decoder and frame step over `log` from `state`: the
 /// register writes land in the banks as the decoder stores them, and every
 /// frame end, the implicit last one included, runs the shipped frame step.
-/// Returns the event bytes (no preamble).
-inline std::vector<uint8_t> decode_into(convert::ConverterState& state, const std::vector<uint8_t>& log) {
-  MemorySource source(log);
+/// Returns the event bytes (no preamble). The log is handed over in pieces
+/// of `piece` bytes, as a pipe would hand them.
+inline std::vector<uint8_t> decode_into(convert::ConverterState& state, const std::vector<uint8_t>& log,
+                                        size_t piece = base::kBlockSize) {
   MemorySink sink;
-  base::ByteReader input(source);
   base::ByteWriter output(sink);
-  convert::LogDecoder::decode(state, input, output);
+  convert::LogFeed feed(state, output);
+  for (size_t at = 0; at < log.size(); at += piece) {
+    feed.write(log.data() + at, std::min(piece, log.size() - at));
+  }
+  feed.finish();
   output.flush();
   return std::move(sink.bytes);
 }

@@ -248,7 +248,7 @@ uint64_t DacStreams::place(const Stream& s) {
 
 bool DacStreams::in_bank(const Stream& s) const { return place(s) < bank_size(s); }
 
-StreamRun DacStreams::run(int id, uint64_t until) {
+format::StreamRun DacStreams::run(int id, uint64_t until) {
   // The writes due before the next of each other stream, which, at a tie,
   // goes first when its id is the lower.
   uint64_t bound = until;
@@ -262,7 +262,7 @@ StreamRun DacStreams::run(int id, uint64_t until) {
   }
   Stream& s = streams_[id];
   const Reach r = reach(s);
-  StreamRun w;
+  format::StreamRun w;
   w.time = s.due;
   w.stream = id;
   if (s.chip == kYm2612) {

@@ -5,23 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/gym_command_sink.h"
 #include "logs/vgm/sample_banks.h"
 
 namespace convrt::logs::vgm {
-
-/// Writes of one stream, one after another before any other stream's, each
-/// making the GYM command `head` (one byte for the PSG, two for the YM2612)
-/// followed by a byte of the bank.
-struct StreamRun {
-  uint64_t time = 0;  ///< When the first is due (in samples).
-  int stream = 0;
-  std::array<uint8_t, 2> head{};
-  uint8_t size = 0;  ///< Bytes a command: 2 or 3.
-  uint64_t count = 0;
-  const uint8_t* bank = nullptr;
-  uint64_t place = 0;   ///< Where in `bank` the first reads.
-  uint64_t stride = 0;  ///< Added to the place after each write, modulo 2^64: a reversed stream's goes down.
-};
 
 /// The DAC streams of commands 0x90 to 0x95: each plays bytes of a sample
 /// bank to a chip register at its own rate, while the log waits.
@@ -41,7 +28,7 @@ class DacStreams {
   void stop(int id);
 
   /// Makes every write due before `until` in order of time, ties by stream
-  /// id, handing them to `make(const StreamRun&)` a run at a time: a stream's
+  /// id, handing them to `make(const format::StreamRun&)` a run at a time: a stream's
   /// writes due before the next of another stream, up to the edge of its
   /// bank. Writes that make no command (no chip, a chip GYM has no place
   /// for, a byte outside the bank) are passed over a run at a time too, so
@@ -131,7 +118,7 @@ class DacStreams {
   void halt(int id);
   /// Makes the run of writes that begins with the stream's next, which is
   /// due before `until` and makes a command.
-  StreamRun run(int id, uint64_t until);
+  format::StreamRun run(int id, uint64_t until);
   [[nodiscard]] uint64_t bank_size(const Stream& s) const;
 
   const SampleBanks& banks_;

@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "logs/opened_log.h"
 #include "logs/raw_log.h"
+#include "support/command_bytes.h"
 #include "support/memory_bytes.h"
 #include "vgm_writer.h"
 
@@ -93,14 +94,7 @@ std::vector<uint8_t> reference(const std::vector<uint8_t>& bank, std::vector<Sta
   return gym;
 }
 
-/// Collects the commands one by one, as a sink that takes no runs does.
-class CommandBytes : public GymCommandSink {
- public:
-  void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
-    gym.insert(gym.end(), bytes, bytes + size);
-  }
-  std::vector<uint8_t> gym;
-};
+using testing::CommandBytes;
 
 TEST(DacStreams, RunsMakeTheWritesOfEachStreamInTimeOrder) {
   std::mt19937 random(18);
@@ -178,7 +172,7 @@ struct Pieces : base::ByteSink {
 };
 
 /// Each command claimed and stored on its own, as a writer that takes no runs.
-class OneAtATime : public GymCommandSink {
+class OneAtATime : public format::GymCommandSink {
  public:
   explicit OneAtATime(base::ByteSink& sink) : writer_(sink) {}
   void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {

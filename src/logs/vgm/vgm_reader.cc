@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdio>
 
 #include "base/byte_reader.h"
 #include "base/little_endian.h"
@@ -21,15 +19,6 @@ constexpr uint32_t kTagLimit = 1U << 20;  // bytes of tag texts read; the rest i
 constexpr uint32_t kFastestRate = 1000000;
 
 }  // namespace
-
-void GymCommandSink::stream_run(uint64_t offset, const StreamRun& run) {
-  std::array<uint8_t, 3> bytes{run.head[0], run.head[1], 0};
-  uint64_t place = run.place;
-  for (uint64_t i = 0; i < run.count; ++i, place += run.stride) {
-    bytes[run.size - 1] = run.bank[place];
-    command(offset, bytes.data(), run.size, run.stream);
-  }
-}
 
 VgmReader::VgmReader(UnpackedLog& log, ReadOptions options, OutputLimit* limit)
     : log_(log),
@@ -50,7 +39,7 @@ VgmReader::VgmReader(UnpackedLog& log, ReadOptions options, OutputLimit* limit)
 
 VgmReader::~VgmReader() = default;
 
-std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
+VgmReport VgmReader::convert(format::GymCommandSink& out) {
   out_ = &out;
   try {
     play();
@@ -65,7 +54,10 @@ std::vector<std::string> VgmReader::convert(GymCommandSink& out) {
   }
   tags_ = read_tags();
   log_.check_to_end(limit_.reading_bound());
-  return warnings();
+  VgmReport report{header_, omitted_};
+  report.omitted.second_chip += streams_.second_chip_writes();
+  report.omitted.other_chip_stream_writes = streams_.other_chip_writes();
+  return report;
 }
 
 void VgmReader::play() {
@@ -252,7 +244,7 @@ void VgmReader::wait(uint64_t at, uint64_t samples) {
   const uint64_t end = time_ + samples;
   for (uint64_t from = time_; from < end;) {
     const uint64_t to = std::min(end, (from / kSamplesPerFrame + 1) * kSamplesPerFrame);
-    streams_.play_until(to, [&](const StreamRun& run) { put_run(at, run); });
+    streams_.play_until(to, [&](const format::StreamRun& run) { put_run(at, run); });
     from = to;
   }
   time_ = end;
@@ -270,13 +262,13 @@ void VgmReader::put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t siz
   out_->command(at, bytes, size, stream);
 }
 
-void VgmReader::put_run(uint64_t at, const StreamRun& run) {
+void VgmReader::put_run(uint64_t at, const format::StreamRun& run) {
   frame_ends_until(at, run.time / kSamplesPerFrame);
   // As one command at a time: a run past the limit makes the commands within
   // it before the refusal.
   const uint64_t within = limit_.left() / run.size;
   if (within < run.count) [[unlikely]] {
-    StreamRun part = run;
+    format::StreamRun part = run;
     part.count = within;
     out_->stream_run(at, part);
   }
@@ -349,55 +341,6 @@ std::optional<Gd3Tags> VgmReader::read_tags() {
     tags->parse_texts(texts);
   }
   return tags;
-}
-
-std::vector<std::string> VgmReader::warnings() const {
-  std::vector<std::string> out;
-  if (header_.version > kLatestVersion) {
-    out.push_back("version " + header_.version_text() + " is newer than 1.71; read by the rules of 1.71");
-  }
-  const uint32_t clock = header_.ym2612_clock;
-  if (clock == 0) {
-    out.push_back("the header gives no YM2612 clock; its writes are read as for one at 7670453 Hz");
-  } else if (std::abs(static_cast<double>(clock) - kNominalClock) > kNominalClock * 0.001) {
-    const double cents = 1200.0 * std::log2(static_cast<double>(clock) / kNominalClock);
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "the YM2612 clock is %u Hz, %.2f %% %s 7670453 Hz: the pitches will come out %.0f cents %s",
-                  clock, std::abs(100.0 * clock / kNominalClock - 100.0), cents > 0 ? "above" : "below",
-                  std::abs(cents), cents > 0 ? "low" : "high");
-    out.emplace_back(text);
-  }
-  const uint64_t second = omitted_.second_chip + streams_.second_chip_writes();
-  if (second != 0) {
-    out.push_back(base::counted(second, "write", "writes") + " to a second YM2612 or PSG left out");
-  }
-  if (omitted_.other_chip != 0) {
-    out.push_back(base::counted(omitted_.other_chip, "command", "commands") +
-                  " for chips other than the YM2612 and the PSG left out");
-  }
-  if (streams_.other_chip_writes() != 0) {
-    out.push_back(base::counted(streams_.other_chip_writes(), "stream write", "stream writes") +
-                  " aimed at chips other than the YM2612 and the PSG left out");
-  }
-  if (omitted_.loop_not_followed) {
-    out.push_back("the loop point at offset " + std::to_string(header_.loop_start) +
-                  " is not followed (--loops N plays it N more times)");
-  }
-  if (omitted_.cut_at != 0) {
-    out.push_back("the commands end inside a command at offset " + std::to_string(omitted_.cut_at) +
-                  ", which is left out");
-  }
-  if (omitted_.fast_rates != 0) {
-    out.push_back(base::counted(omitted_.fast_rates, "0x92 command", "0x92 commands") +
-                  " set a DAC stream's rate above 1 MHz (the highest " + std::to_string(omitted_.fastest) +
-                  " Hz), far above any real sample rate");
-  }
-  if (omitted_.missing_blocks != 0) {
-    out.push_back(base::counted(omitted_.missing_blocks, "0x95 command", "0x95 commands") +
-                  " naming a data block that does not exist left out");
-  }
-  return out;
 }
 
 }  // namespace convrt::logs::vgm

@@ -20,16 +20,24 @@
 
 namespace convrt::logs::vgm {
 
-/// Where the GYM commands a VGM becomes go.
-class GymCommandSink {
- public:
-  virtual ~GymCommandSink() = default;
-  /// One GYM command (the frame end is the byte 0), made by the VGM
-  /// command at `offset`; `stream` is the DAC stream that made it, or -1.
-  virtual void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) = 0;
-  /// The commands of a run of DAC stream writes, in order; made by the VGM
-  /// command at `offset`. By default, one `command` each.
-  virtual void stream_run(uint64_t offset, const StreamRun& run);
+/// What a VGM's conversion did not take as the log has it, counted: the
+/// programs make their words of them (`vgm_warnings.h`), never the reader.
+struct Omissions {
+  uint64_t second_chip = 0;               ///< Writes to a second YM2612 or PSG, by commands and by streams.
+  uint64_t other_chip = 0;                ///< Commands for chips other than the YM2612 and the PSG.
+  uint64_t other_chip_stream_writes = 0;  ///< Stream writes aimed at such chips.
+  uint64_t missing_blocks = 0;            ///< 0x95 commands naming a data block that does not exist.
+  uint64_t cut_at = 0;                    ///< The command cut off by the end, if any.
+  uint64_t fast_rates = 0;                ///< 0x92 commands above `kFastestRate`.
+  uint32_t fastest = 0;                   ///< The highest rate they set.
+  bool loop_not_followed = false;
+};
+
+/// What a VGM's conversion has to tell: the header it was read by, and what
+/// it left out.
+struct VgmReport {
+  VgmHeader header;
+  Omissions omitted;
 };
 
 /// Turns a VGM into GYM commands in one pass (again from the loop point for
@@ -49,28 +57,17 @@ class VgmReader {
   [[nodiscard]] const VgmHeader& header() const { return header_; }
 
   /// Reads every command, handing what they become to `out`, then the GD3
-  /// tag, then the rest of the log's gzip layers; returns the warnings, each
-  /// once with its count. A refusal throws `VgmError`, a pass that makes too
-  /// much `OutputLimitError`, one that lasts too long `FrameLimitError`,
-  /// broken gzip data `PackedDataError`.
-  std::vector<std::string> convert(GymCommandSink& out);
+  /// tag, then the rest of the log's gzip layers; returns what there is to
+  /// tell of it. A refusal throws `VgmError`, a pass that makes too much
+  /// `OutputLimitError`, one that lasts too long `FrameLimitError`, broken
+  /// gzip data `PackedDataError`.
+  VgmReport convert(format::GymCommandSink& out);
 
   /// After `convert`: the GD3 tag found after the end of the commands;
   /// nullopt when there is none there (or it lies before them).
   [[nodiscard]] const std::optional<Gd3Tags>& tags() const { return tags_; }
 
  private:
-  /// What was left out, to warn of once each.
-  struct Omissions {
-    uint64_t second_chip = 0;
-    uint64_t other_chip = 0;
-    uint64_t missing_blocks = 0;
-    uint64_t cut_at = 0;      ///< The command cut off by the end, if any.
-    uint64_t fast_rates = 0;  ///< 0x92 commands above `kFastestRate`.
-    uint32_t fastest = 0;
-    bool loop_not_followed = false;
-  };
-
   /// Reads every pass, and the frame ends that close the log.
   void play();
   /// Reads commands until the end of a pass.
@@ -86,7 +83,7 @@ class VgmReader {
   /// A GYM command due at `time` (in samples), after the frame ends before it.
   void put(uint64_t at, uint64_t time, const uint8_t* bytes, size_t size, int stream);
   /// The commands of a run of stream writes due in one frame, after the frame ends before them.
-  void put_run(uint64_t at, const StreamRun& run);
+  void put_run(uint64_t at, const format::StreamRun& run);
   /// Writes frame ends until `frames` of them are out.
   void frame_ends_until(uint64_t at, uint64_t frames);
   /// Counts against the limit the frame ends up to `frames`, due by the
@@ -101,7 +98,6 @@ class VgmReader {
   bool first_read(uint64_t at);
   std::optional<Gd3Tags> read_tags();
   [[nodiscard]] uint64_t position() const { return base_ + reader_->position(); }
-  [[nodiscard]] std::vector<std::string> warnings() const;
 
   UnpackedLog& log_;
   VgmHeader header_;
@@ -114,7 +110,7 @@ class VgmReader {
   uint64_t end_;           ///< The end of the commands, as far as it is known.
   uint64_t read_to_ = 0;   ///< The end of the furthest command read.
   uint64_t ended_at_ = 0;  ///< Where the last pass ended: its 0x66, or the end.
-  GymCommandSink* out_ = nullptr;
+  format::GymCommandSink* out_ = nullptr;
   uint8_t operands_[16] = {};
   uint64_t time_ = 0;    ///< Samples from the start.
   uint64_t frames_ = 0;  ///< Frame ends written.
@@ -123,7 +119,7 @@ class VgmReader {
   uint64_t bank_position_ = 0;
   SampleBanks banks_{options_.budget};
   DacStreams streams_{banks_};
-  Omissions omitted_;
+  Omissions omitted_;  ///< Less what the streams count themselves.
   /// Where the data blocks appended were read, in order: a loop point inside
   /// a command can make a loop pass read a block the first pass did not.
   std::vector<uint64_t> blocks_at_;

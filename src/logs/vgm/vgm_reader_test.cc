@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "logs/raw_log.h"
+#include "logs/vgm/vgm_warnings.h"
 #include "support/fixtures.h"
 #include "support/memory_bytes.h"
 #include "vgm_writer.h"
@@ -50,7 +51,7 @@ Converted convert(const std::vector<uint8_t>& file, int loops = 0) {
   options.loops = loops;
   options.reopen = [&file] { return std::make_unique<MemorySource>(file, 777); };
   try {
-    result.warnings = write_raw_log(source, sink, options);
+    result.warnings = vgm::warning_texts(write_raw_log(source, sink, options));
     result.gym = sink.bytes;
   } catch (const base::Error& error) {
     result.error = error.what();

@@ -1,0 +1,40 @@
+#ifndef CONVRT_FILES_FOLDERS_H_
+#define CONVRT_FILES_FOLDERS_H_
+
+#include <string>
+#include <vector>
+
+#include "files/system_calls.h"
+
+namespace convrt::files {
+
+/// What a name is, as far as the programs ask: links followed, except by
+/// `is_folder_itself`. A name that cannot be examined is none of these.
+bool exists(const std::string& name, SystemCalls& calls = SystemCalls::real());
+bool is_folder(const std::string& name, SystemCalls& calls = SystemCalls::real());
+bool is_regular_file(const std::string& name, SystemCalls& calls = SystemCalls::real());
+/// A folder, and not a symbolic link to one.
+bool is_folder_itself(const std::string& name, SystemCalls& calls = SystemCalls::real());
+
+/// The names in `folder`, sorted by their bytes; throws `FileError` when it
+/// cannot be read.
+std::vector<std::string> folder_names(const std::string& folder, SystemCalls& calls = SystemCalls::real());
+
+/// The folder that holds the last part of `name`, as written: "a/b" of
+/// "a/b/c" and of "a/b/", "/" of "/c", and nothing for a bare name.
+std::string parent_folder(const std::string& name);
+
+/// Makes `folder` and every folder above it that is missing, as `mkdir -p`
+/// does; a folder already there is no fault. Throws `FileError` naming
+/// `folder` when a part of it is not a folder or cannot be made.
+void make_folders(const std::string& folder, SystemCalls& calls = SystemCalls::real());
+
+/// `name` from the root, by its letters alone: the working folder before a
+/// relative name, no "." parts, no part undone by a ".." after it, single
+/// slashes. Two names of one file by other links stay two. A relative name
+/// stays relative where the working folder cannot be told.
+std::string absolute_name(const std::string& name, SystemCalls& calls = SystemCalls::real());
+
+}  // namespace convrt::files
+
+#endif  // CONVRT_FILES_FOLDERS_H_
