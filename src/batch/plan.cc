@@ -94,7 +94,8 @@ std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::strin
     if (job.output.empty() || job.output == "-") {
       continue;
     }
-    const std::string key = files::absolute_name(job.output);
+    // By identity: two names of one folder, through links or "..", clash too.
+    const std::string key = files::place_of(job.output);
     const auto [at, added] = writers.emplace(key, &job);
     if (!added) {
       error = files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +

@@ -156,3 +156,44 @@ std::string absolute_name(const std::string& name, SystemCalls& calls) {
 }
 
 }  // namespace convrt::files
+
+namespace convrt::files {
+
+std::string place_of(const std::string& name, SystemCalls& calls) {
+  const auto identity = [](const struct stat& info) {
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  };
+  struct stat info {};
+  if (calls.stat(name.c_str(), &info) == 0) {
+    return "file " + identity(info);
+  }
+  // The parts that are not there yet, from the last up, below the deepest
+  // folder that is.
+  std::vector<std::string> below = {last_part(name)};
+  std::string at = parent_folder(name);
+  for (;;) {
+    const std::string folder = at.empty() ? "." : at;
+    if (calls.stat(folder.c_str(), &info) == 0 || at.empty() || at == "/") {
+      break;
+    }
+    below.push_back(last_part(at));
+    at = parent_folder(at);
+  }
+  std::vector<std::string> parts;
+  for (auto part = below.rbegin(); part != below.rend(); ++part) {
+    if (*part == "..") {
+      if (!parts.empty()) {
+        parts.pop_back();
+      }
+    } else if (*part != "." && !part->empty()) {
+      parts.push_back(*part);
+    }
+  }
+  std::string place = "in " + identity(info);
+  for (const std::string& part : parts) {
+    place += "/" + part;
+  }
+  return place;
+}
+
+}  // namespace convrt::files

@@ -29,6 +29,14 @@ std::string parent_folder(const std::string& name);
 /// `folder` when a part of it is not a folder or cannot be made.
 void make_folders(const std::string& folder, SystemCalls& calls = SystemCalls::real());
 
+/// Where a file named `name` is, by identity: the file's own device and
+/// inode when it exists, else those of the deepest folder of its path that
+/// exists, then the parts below that folder and the last part, by their
+/// letters. Two names of one place give one text, whatever links, "." or
+/// ".." they go through (a ".." after a link leads where the system leads
+/// it); a relative name is taken from the working folder.
+std::string place_of(const std::string& name, SystemCalls& calls = SystemCalls::real());
+
 /// `name` from the root, by its letters alone: the working folder before a
 /// relative name, no "." parts, no part undone by a ".." after it, single
 /// slashes. Two names of one file by other links stay two. A relative name

@@ -257,6 +257,57 @@ TEST_F(BatchTest, AFailedWriteNamesTheOutputNotItsTemporaryFile) {
   EXPECT_TRUE(exists(dir / "b.bin"));
 }
 
+TEST_F(BatchTest, OutputsClashByTheFolderTheyAreIn) {
+  // Two names of one folder, by links or by a ".." after a link, name one
+  // output; the clash is found before anything is converted.
+  fs::create_directories(dir / "d/sub");
+  fs::create_directories(dir / "e");
+  fs::create_symlink("d", dir / "l");
+  fs::create_symlink("d", dir / "alias");
+  fs::create_symlink("d/sub", dir / "s");
+  fs::create_symlink("../d", dir / "e/up");
+  const Bytes tune = tools::example_tune();
+  for (const char* name : {"d/x.gym", "d/x.vgm", "x.gym", "y.gym", "d/sub/z.gym"}) {
+    write_file(dir / name, tune);
+  }
+  write_file(dir / "d/linked.bin", hex("01"));
+  ASSERT_EQ(::link((dir / "d/linked.bin").c_str(), (dir / "d/other.bin").c_str()), 0);
+  const std::vector<std::vector<std::string>> clashes = {
+      {"d/x.gym", "l/x.vgm"},
+      {"l/x.gym", "alias/x.vgm"},
+      {"d/x.gym", "s/../x.vgm"},
+      {"e/up/x.gym", "d/x.vgm"},
+      {"-d", "l", "x.gym", "d/x.vgm"},
+      {"-d", "alias/new", "x.gym", "-o"},
+      {"-d", "l/new/../new", "d/x.gym", "x.gym"},
+  };
+  for (std::vector<std::string> args : clashes) {
+    if (args.back() == "-o") {
+      args.back() = "l/x.gym";  // with -d, two files of one name in one new folder
+    }
+    const testing::Run run = batch(dir.path(), args);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args) << run.err;
+    EXPECT_NE(run.err.find(" would both write "), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(exists(dir / "d/x.bin"));
+  EXPECT_FALSE(exists(dir / "x.bin"));
+  EXPECT_FALSE(exists(dir / "d/new"));
+  // Hard links are one file too.
+  write_file(dir / "d/linked.gym", tune);
+  write_file(dir / "d/other.gym", tune);
+  EXPECT_EQ(batch(dir.path(), {"d/linked.gym", "d/other.gym"}).status, 2);
+  EXPECT_EQ(read_file(dir / "d/linked.bin"), hex("01"));
+  // A ".." after a link leads where the system leads it, not where the
+  // letters do: s/../y is d/y, not y.
+  const testing::Run apart = batch(dir.path(), {"y.gym", "s/../y.gym", "s/z.gym"});
+  EXPECT_EQ(apart.status, 1) << apart.err;  // d/y.gym does not exist
+  EXPECT_EQ(apart.err,
+            "convrt-batch: s/../y.gym: No such file or directory\n"
+            "convrt-batch: 2 converted, 0 passed over, 1 failed\n");
+  EXPECT_TRUE(exists(dir / "y.bin"));
+  EXPECT_TRUE(exists(dir / "d/sub/z.bin"));
+}
+
 TEST_F(BatchTest, UsageErrors) {
   write_file(dir / "a.gym", tools::example_tune());
   write_file(dir / "a.vgm", tools::example_tune_vgm());
