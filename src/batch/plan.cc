@@ -84,6 +84,14 @@ std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::strin
       walk(file, "", line, jobs);
       continue;
     }
+    if (!line.out && !line.folder && file != "-" && files::exists(file) && !files::is_regular_file(file) &&
+        !files::is_folder(file)) {
+      // A device, a FIFO, /dev/stdin: no output goes beside it, in /dev or
+      // where a descriptor's name points.
+      error = files::safe_text(file) +
+              " is not a regular file (a device, a pipe or a descriptor): its output needs -o OUT or -d DIR";
+      return std::nullopt;
+    }
     const std::string output = line.out      ? *line.out
                                : line.folder ? joined(*line.folder, output_name(base_name(file)))
                                              : output_name(file);

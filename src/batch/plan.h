@@ -26,7 +26,9 @@ bool has_log_extension(const std::string& name);
 
 /// The jobs of the command line, in order: FILEs as named, the logs of
 /// folders (with -r) by name, each folder's entries sorted. Nullopt, with
-/// `error` saying why, when two inputs would write one output.
+/// `error` saying why, when two inputs would write one output, or when a
+/// FILE that is not a regular file (a device, a FIFO, /dev/stdin) would get
+/// its output beside it, without -o or -d.
 std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::string& error);
 
 }  // namespace convrt::batch

@@ -308,6 +308,33 @@ TEST_F(BatchTest, OutputsClashByTheFolderTheyAreIn) {
   EXPECT_TRUE(exists(dir / "d/sub/z.bin"));
 }
 
+TEST_F(BatchTest, ADeviceOrAPipeNeedsANamedOutput) {
+  // Links in the test's folder lead to them, so that no output could ever
+  // be made in /dev.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "null");
+  fs::create_symlink("/dev/stdin", dir / "stdin");
+  fs::create_symlink("/dev/fd/0", dir / "fd0");
+  for (const char* input : {"fifo", "null", "stdin", "fd0"}) {
+    const testing::Run run = batch(dir.path(), {input});
+    EXPECT_EQ(run.status, 2) << input << run.err;
+    EXPECT_EQ(run.err,
+              std::string("convrt-batch: ") + input +
+                  " is not a regular file (a device, a pipe or a descriptor): its output needs -o OUT "
+                  "or -d DIR\nTry 'convrt-batch --help' for more.\n");
+    EXPECT_FALSE(exists(dir / (std::string(input) + ".bin")));
+  }
+  // Named, it converts: the tune from standard input, nothing from /dev/null.
+  const Bytes tune = tools::example_tune();
+  const testing::Run named =
+      batch(dir.path(), {"-o", "piped.bin", "stdin"}, std::string(tune.begin(), tune.end()));
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(read_file(dir / "piped.bin"), testing::reference_convert(tune));
+  const testing::Run placed = batch(dir.path(), {"-d", "out", "null"});
+  EXPECT_EQ(placed.status, 0) << placed.err;
+  EXPECT_TRUE(exists(dir / "out/null.bin"));
+}
+
 TEST_F(BatchTest, UsageErrors) {
   write_file(dir / "a.gym", tools::example_tune());
   write_file(dir / "a.vgm", tools::example_tune_vgm());
@@ -512,22 +539,25 @@ bool wait_while_running(int pid, const std::function<bool()>& state) {
 }
 
 TEST_F(BatchTest, ASignalRemovesUnfinishedOutputs) {
+  // The FIFO, no regular file, has its output put with -d.
+  fs::create_directories(dir / "out");
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     write_file(dir / "first.gym", tools::example_tune());
-    write_file(dir / "stalled.bin", hex("01 02"));
+    write_file(dir / "out/stalled.bin", hex("01 02"));
     StallingFifo fifo(dir / "stalled.gym");
-    const testing::Run run =
-        batch(dir.path(), {"-j", "1", "first.gym", "stalled.gym", "later.gym"}, "", [&](int pid) {
-          wait_while_running(
-              pid, [&] { return exists(dir / "first.bin") && making_result(dir.path()) && all_asleep(pid); });
+    const testing::Run run = batch(
+        dir.path(), {"-j", "1", "-d", "out", "first.gym", "stalled.gym", "later.gym"}, "", [&](int pid) {
+          wait_while_running(pid, [&] {
+            return exists(dir / "out/first.bin") && making_result(dir / "out") && all_asleep(pid);
+          });
           ::kill(pid, number);
         });
     EXPECT_EQ(run.status, 128 + number);
-    EXPECT_FALSE(making_result(dir.path()));
-    EXPECT_EQ(read_file(dir / "stalled.bin"), hex("01 02"));
-    EXPECT_FALSE(exists(dir / "later.bin"));
+    EXPECT_FALSE(making_result(dir / "out"));
+    EXPECT_EQ(read_file(dir / "out/stalled.bin"), hex("01 02"));
+    EXPECT_FALSE(exists(dir / "out/later.bin"));
     fs::remove(dir / "stalled.gym");
-    fs::remove(dir / "first.bin");
+    fs::remove(dir / "out/first.bin");
   }
 }
 
@@ -537,9 +567,9 @@ TEST_F(BatchTest, AFileThatFinishesLaterStillHasItsMessagesFirst) {
   write_file(dir / "second.vgz", hex("1F 8B 08 00 01 02"));
   write_file(dir / "third.vgm", tools::looping_vgm());
   StallingFifo fifo(dir / "first.vgm");
-  const testing::Run run =
-      batch(dir.path(), {"-j", "3", "-v", "first.vgm", "second.vgz", "third.vgm"}, "", [&](int pid) {
-        wait_while_running(pid, [&] { return exists(dir / "third.bin") && all_asleep(pid); });
+  const testing::Run run = batch(
+      dir.path(), {"-j", "3", "-v", "-d", "out", "first.vgm", "second.vgz", "third.vgm"}, "", [&](int pid) {
+        wait_while_running(pid, [&] { return exists(dir / "out/third.bin") && all_asleep(pid); });
         fifo.release(first);
       });
   EXPECT_EQ(run.status, 1);
@@ -556,7 +586,7 @@ TEST_F(BatchTest, AFileThatFinishesLaterStillHasItsMessagesFirst) {
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(lines[i].find("convrt-batch: " + order[i]), 0U) << run.err;
   }
-  EXPECT_EQ(read_file(dir / "first.bin"), read_file(dir / "third.bin"));
+  EXPECT_EQ(read_file(dir / "out/first.bin"), read_file(dir / "out/third.bin"));
 }
 
 TEST_F(BatchTest, MemoryDoesNotGrowWithTheJobs) {
