@@ -87,7 +87,8 @@ class CountedOutput : public base::ByteSink {
 };
 
 /// How the log is read: as `convrt-dump --raw-log` reads it.
-logs::ReadOptions read_options(const Settings& settings, const CountedInput& input, logs::MemoryBudget* budget) {
+logs::ReadOptions read_options(const Settings& settings, const CountedInput& input,
+                               logs::MemoryBudget* budget) {
   logs::ReadOptions options;
   options.loops = settings.loops;
   options.reopen = [&input] { return input.from_start(); };
@@ -155,7 +156,11 @@ FileReport convert_file(const Job& job, const Settings& settings, logs::MemoryBu
   FileReport report;
   const auto say = [&](const std::string& text) { report.messages += message_line(job.input, text); };
   if (!job.fault.empty()) {
-    say(job.fault);
+    if (job.fault_names_it) {
+      report.messages += std::string(kProgram) + ": " + files::safe_text(job.fault) + "\n";
+    } else {
+      say(job.fault);
+    }
     return report;
   }
   if (job.input != "-" && files::is_folder(job.input)) {

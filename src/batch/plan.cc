@@ -1,5 +1,7 @@
 #include "batch/plan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -37,7 +39,8 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 /// Adds the logs under `folder` (at `relative` below the FILE named) to
 /// `jobs`, by each folder's names in sorted order, a subfolder's logs where
-/// its name falls.
+/// its name falls. A name that cannot be looked up is a failure of its own:
+/// what the walk cannot see is told, not passed over.
 void walk(const std::string& folder, const std::string& relative, const BatchArguments& line,
           std::vector<Job>& jobs) {
   std::vector<std::string> names;
@@ -50,11 +53,16 @@ void walk(const std::string& folder, const std::string& relative, const BatchArg
   for (const std::string& name : names) {
     const std::string path = joined(folder, name);
     const std::string below = relative.empty() ? name : relative + "/" + name;
-    // Symbolic links to folders are not followed: a link cycle would never end.
-    if (files::is_folder_itself(path)) {
-      walk(path, below, line, jobs);
-    } else if (has_log_extension(name) && files::is_regular_file(path)) {
-      jobs.push_back({path, output_name(line.folder ? joined(*line.folder, below) : path), ""});
+    try {
+      // Symbolic links to folders are not followed: a link cycle would never end.
+      const mode_t itself = files::look_up(path, false);
+      if (S_ISDIR(itself)) {
+        walk(path, below, line, jobs);
+      } else if (has_log_extension(name) && S_ISREG(S_ISLNK(itself) ? files::look_up(path, true) : itself)) {
+        jobs.push_back({path, output_name(line.folder ? joined(*line.folder, below) : path), ""});
+      }
+    } catch (const files::FileError& fault) {
+      jobs.push_back({path, "", "cannot look it up: " + fault.reason});
     }
   }
 }
@@ -81,7 +89,11 @@ std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::strin
   std::vector<Job> jobs;
   for (const std::string& file : line.files) {
     if (line.recursive && file != "-" && files::is_folder(file)) {
+      const size_t before = jobs.size();
       walk(file, "", line, jobs);
+      if (jobs.size() == before) {
+        jobs.push_back({file, "", "no logs in " + file, true});
+      }
       continue;
     }
     if (!line.out && !line.folder && file != "-" && files::exists(file) && !files::is_regular_file(file) &&

@@ -14,6 +14,7 @@ struct Job {
   std::string input;   ///< As named or found; "-" is standard input.
   std::string output;  ///< "-" is standard output.
   std::string fault;   ///< Why it cannot be converted, found while planning (a folder that cannot be read).
+  bool fault_names_it = false;  ///< Whether `fault` is a whole message that names the input itself.
 };
 
 /// `name` with its last extension replaced by ".bin", or ".bin" added to a

@@ -48,6 +48,15 @@ bool is_folder_itself(const std::string& name, SystemCalls& calls) {
   return S_ISDIR(mode_of(calls, name, false));
 }
 
+mode_t look_up(const std::string& name, bool follow_links, SystemCalls& calls) {
+  struct stat info {};
+  const int result = follow_links ? calls.stat(name.c_str(), &info) : calls.lstat(name.c_str(), &info);
+  if (result != 0) {
+    throw FileError(FileOperation::kExamine, name, errno);
+  }
+  return info.st_mode;
+}
+
 std::vector<std::string> folder_names(const std::string& folder, SystemCalls& calls) {
   std::vector<std::string> names;
   if (calls.read_folder(folder.c_str(), names) != 0) {

@@ -16,6 +16,11 @@ bool is_regular_file(const std::string& name, SystemCalls& calls = SystemCalls::
 /// A folder, and not a symbolic link to one.
 bool is_folder_itself(const std::string& name, SystemCalls& calls = SystemCalls::real());
 
+/// The mode of what `name` is, links followed or not; throws `FileError`
+/// when it cannot be looked up (no search permission on a folder on the
+/// way, a name too long, a link to nothing).
+mode_t look_up(const std::string& name, bool follow_links, SystemCalls& calls = SystemCalls::real());
+
 /// The names in `folder`, sorted by their bytes; throws `FileError` when it
 /// cannot be read.
 std::vector<std::string> folder_names(const std::string& folder, SystemCalls& calls = SystemCalls::real());

@@ -2,6 +2,7 @@
 // files, checked against the two steps it replaces (convrt-dump --raw-log,
 // then the dialogue) and against the reference conversion.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -333,6 +335,81 @@ TEST_F(BatchTest, ADeviceOrAPipeNeedsANamedOutput) {
   const testing::Run placed = batch(dir.path(), {"-d", "out", "null"});
   EXPECT_EQ(placed.status, 0) << placed.err;
   EXPECT_TRUE(exists(dir / "out/null.bin"));
+}
+
+/// Runs as nobody from here on when root, so that permissions hold.
+void drop_root() {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                           ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+    ::_exit(126);
+  }
+}
+
+TEST_F(BatchTest, TheFolderWalkTellsWhatItCannotSee) {
+  const Bytes tune = tools::example_tune();
+  fs::create_directories(dir / "logs/locked/sub");
+  fs::create_directories(dir / "empty/none");
+  fs::create_directories(dir / "out");
+  write_file(dir / "logs/a.gym", tune);
+  write_file(dir / "logs/locked/b.gym", tune);
+  write_file(dir / "logs/locked/sub/c.gym", tune);
+  write_file(dir / "empty/none/notes.txt", hex("01"));
+  fs::create_symlink("nothing.gym", dir / "logs/dangling.gym");
+  // Listed, but not searched: its names are known, not what they are.
+  for (const char* folder : {"", "/logs", "/logs/locked/sub", "/empty", "/empty/none"}) {
+    ::chmod((dir.path() + folder).c_str(), 0755);
+  }
+  ::chmod((dir / "logs/locked").c_str(), 0444);
+  ::chmod((dir / "out").c_str(), 0777);
+  const testing::Run run = testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "",
+                                                   {"-r", "-d", "out", "logs", "empty"}, drop_root);
+  ::chmod((dir / "logs/locked").c_str(), 0755);
+  EXPECT_EQ(run.status, 1);
+  const std::string denied = std::strerror(EACCES);
+  EXPECT_EQ(run.err,
+            "convrt-batch: logs/dangling.gym: cannot look it up: " + std::string(std::strerror(ENOENT)) +
+                "\nconvrt-batch: logs/locked/b.gym: cannot look it up: " + denied +
+                "\nconvrt-batch: logs/locked/sub: cannot look it up: " + denied +
+                "\nconvrt-batch: no logs in empty\n"
+                "convrt-batch: 1 converted, 0 passed over, 4 failed\n");
+  EXPECT_TRUE(exists(dir / "out/a.bin"));
+  // One folder with no logs: the message, and a failure.
+  const testing::Run none = batch(dir.path(), {"-r", "empty"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "convrt-batch: no logs in empty\n");
+}
+
+TEST_F(BatchTest, ALogDeeperThanTheLongestPathIsAFailure) {
+  // Folders of 200-letter names, 25 deep: the path of the deepest folders,
+  // and of the log, is longer than PATH_MAX. Made and removed folder by
+  // folder from inside, as no name of them may be used whole.
+  constexpr int kDepth = 25;
+  const std::string part(200, 'f');
+  std::vector<int> folders = {::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  ASSERT_GE(folders.back(), 0);
+  for (int i = 0; i <= kDepth; ++i) {
+    const char* name = i == 0 ? "deep" : part.c_str();
+    ASSERT_EQ(::mkdirat(folders.back(), name, 0755), 0);
+    folders.push_back(::openat(folders.back(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  const Bytes tune = tools::example_tune();
+  const int log = ::openat(folders.back(), "song.gym", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::write(log, tune.data(), tune.size()), static_cast<ssize_t>(tune.size()));
+  ::close(log);
+  const testing::Run run = batch(dir.path(), {"-r", "deep"});
+  EXPECT_EQ(run.status, 1);
+  // The first part of the way that passes the longest path is named.
+  EXPECT_NE(run.err.find(": cannot look it up: " + std::string(std::strerror(ENAMETOOLONG)) + "\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  ::unlinkat(folders.back(), "song.gym", 0);
+  for (size_t i = folders.size() - 1; i > 0; --i) {
+    ::close(folders[i]);
+    ::unlinkat(folders[i - 1], i == 1 ? "deep" : part.c_str(), AT_REMOVEDIR);
+  }
+  ::close(folders[0]);
 }
 
 TEST_F(BatchTest, UsageErrors) {
