@@ -278,39 +278,13 @@ bool converter_stopped(const Terminal& terminal) {
 /// A shell with job control on the terminal, and the converter started there.
 constexpr const char* kJobShell = "PS1='$ ' exec bash --norc --noprofile -i";
 
-TEST_F(TerminalTest, CtrlZAtAPromptStopsTheJobAndFgEditsOn) {
+TEST_F(TerminalTest, AStopAtAPromptAndFgEditOn) {
+  // Ctrl-Z stops the job; SIGTSTP and SIGSTOP from outside stop the
+  // converter. After fg the answer is drawn anew below the shell's lines and
+  // edited in the editor's own mode again: Backspace and an arrow are the
+  // editor's, not the terminal's.
   write_file(dir / "a.gym", testing::hex("0128F0 00 012800"));
-  Terminal terminal(dir.path(), kJobShell);
-  ASSERT_TRUE(terminal.wait_for("$ "));
-  terminal.type(std::string(CONVRT_BINARY) + "\r");
-  ASSERT_TRUE(terminal.wait_for_prompt("infile ? "));
-  terminal.type("a.gx");
-  ASSERT_TRUE(terminal.wait_for_row("infile ? a.gx"));
-  ASSERT_TRUE(terminal.wait_until_waiting_for_a_key());
-  terminal.type("\x1a");  // Ctrl-Z
-  ASSERT_TRUE(terminal.wait_for("Stopped")) << terminal.screen;
-  EXPECT_TRUE(converter_stopped(terminal));
-  terminal.type("fg\r");
-  // Drawn anew below the shell's lines, and edited in its own mode again:
-  // Backspace and an arrow are the editor's, not the terminal's.
-  const size_t before = terminal.screen.size();
-  ASSERT_TRUE(terminal.wait_until_waiting_for_a_key());
-  ASSERT_TRUE(terminal.wait_for_row("infile ? a.gx")) << terminal.screen;
-  EXPECT_NE(terminal.screen.find("infile ? a.gx", before), std::string::npos) << terminal.screen;
-  EXPECT_EQ(terminal.local_flags() & (ICANON | ECHO), 0U);
-  terminal.type(std::string("\x7f") + "m" + kLeft + "y\r");
-  ASSERT_TRUE(terminal.wait_for_prompt("outfile ? "));
-  terminal.type("a.bin\r");
-  ASSERT_TRUE(terminal.wait_for("Converting..."));
-  ASSERT_TRUE(terminal.wait_until([&] { return converter_of(terminal) == 0; }));
-  terminal.type("exit\r");
-  EXPECT_EQ(terminal.exit_status(), 0) << terminal.screen;
-  EXPECT_EQ(read_file(dir / "a.bin"), convert_log(read_file(dir / "a.gym"))) << terminal.screen;
-}
-
-TEST_F(TerminalTest, AStopFromOutsideAndFgRestoreTheEditor) {
-  write_file(dir / "a.gym", testing::hex("0128F0 00 012800"));
-  for (const int number : {SIGTSTP, SIGSTOP}) {
+  for (const int number : {0, SIGTSTP, SIGSTOP}) {
     Terminal terminal(dir.path(), kJobShell);
     ASSERT_TRUE(terminal.wait_for("$ "));
     terminal.type(std::string(CONVRT_BINARY) + "\r");
@@ -318,12 +292,20 @@ TEST_F(TerminalTest, AStopFromOutsideAndFgRestoreTheEditor) {
     terminal.type("a.gx");
     ASSERT_TRUE(terminal.wait_for_row("infile ? a.gx"));
     ASSERT_TRUE(terminal.wait_until_waiting_for_a_key());
-    kill(converter_of(terminal), number);
+    if (number == 0) {
+      terminal.type("\x1a");  // Ctrl-Z
+    } else {
+      kill(converter_of(terminal), number);
+    }
     ASSERT_TRUE(terminal.wait_for("Stopped")) << number << terminal.screen;
+    EXPECT_TRUE(converter_stopped(terminal)) << number;
+    const size_t before = terminal.screen.size();
     terminal.type("fg\r");
     ASSERT_TRUE(terminal.wait_until_waiting_for_a_key());
     ASSERT_TRUE(terminal.wait_until([&] { return (terminal.local_flags() & (ICANON | ECHO)) == 0; }))
         << number;
+    ASSERT_TRUE(terminal.wait_for_row("infile ? a.gx")) << number << terminal.screen;
+    EXPECT_NE(terminal.screen.find("infile ? a.gx", before), std::string::npos) << number << terminal.screen;
     terminal.type(std::string("\x7f") + "m" + kLeft + "y\r");
     ASSERT_TRUE(terminal.wait_for_prompt("outfile ? ")) << number << terminal.screen;
     terminal.type("b.bin\r");
