@@ -50,8 +50,10 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	$(foreach target,$(FUZZ_TARGETS),$(call fuzz_run,$(target)))
 
+# Builds the programs alone, no test, and installs them with their man pages.
 PREFIX ?= /usr/local
-install: build
+install: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 clean:

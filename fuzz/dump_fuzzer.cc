@@ -2,7 +2,9 @@
 // (every view, and the picture) and as a log (headers, packed commands),
 // and as a VGM or VGZ (with its loops), give a listing or a clear error,
 // never a fault. The batch converter's one pass over any log writes what the
-// two steps write: its raw log, then the converter on it.
+// two steps write: its raw log, then the converter on it; with a choice of
+// channels too, the raw log's writes moved. The size picks the choice.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,11 +15,16 @@
 
 #include "base/error.h"
 #include "convert/conversion.h"
+#include "dump/channel_counts.h"
+#include "dump/converted_log.h"
 #include "dump/log_listing.h"
 #include "dump/log_picture.h"
 #include "dump/stream_listing.h"
 #include "dump/stream_picture.h"
 #include "files/file_source.h"
+#include "format/channel_choice.h"
+#include "format/channel_filter.h"
+#include "format/event_stream_reader.h"
 #include "logs/raw_log.h"
 #include "support/memory_bytes.h"
 
@@ -61,10 +68,17 @@ class CappedText : public std::streambuf {
   size_t written_ = 0;
 };
 
+/// The lists a run may pick: the converter's own, channel 6 in a place, every
+/// channel moved.
+const std::array<convrt::format::ChannelChoice, 4> kChoices = {
+    convrt::format::ChannelChoice(), convrt::format::ChannelChoice({1, 2, 3, 4, 6}),
+    convrt::format::ChannelChoice({6, 5, 4, 3, 2}), convrt::format::ChannelChoice({3, 6, 1, 5, 2})};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
+  const convrt::format::ChannelChoice& channels = kChoices[size / 3 % kChoices.size()];
   for (const auto view : {convrt::dump::StreamView::kListing, convrt::dump::StreamView::kSummary}) {
     convrt::MemorySource source(bytes, 1 + size % 5);
     std::ostringstream out;
@@ -76,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.width = convrt::dump::kMinPictureWidth + static_cast<int>(size % 7) * 3000;
     options.height = convrt::dump::kMinPictureHeight + static_cast<int>(size % 5) * 2000;
     options.from = size % 3 == 0 ? 0 : size % 600;
+    options.channels = channels;
     if (size % 4 == 1) {
       options.to = options.from + 1 + size % 1000;
     }
@@ -95,6 +110,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (log_svg.str().size() > convrt::dump::kMaxPictureBytes) {
       __builtin_trap();
     }
+  }
+  try {
+    // The summary of a log: its stream of the channels chosen, and each of
+    // its channels counted.
+    convrt::MemorySource log(bytes, 1 + size % 13);
+    convrt::dump::StreamCounter counter;
+    convrt::format::EventStreamParser parser(counter);
+    convrt::dump::ChannelCounter counts;
+    convrt::dump::convert_whole_log(log, {}, parser, nullptr, channels, &counts);
+    std::ostringstream out;
+    convrt::dump::write_log_channels(counts.finish(), channels, out);
+    if (!parser.finish()) {
+      __builtin_trap();
+    }
+  } catch (const convrt::base::Error&) {
   }
   // A log, and the same bytes behind a header announcing packed commands.
   std::vector<uint8_t> packed(428, 0);
@@ -123,12 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       convrt::MemorySource source(log);
       CappedSink raw;
       convrt::logs::write_raw_log(source, raw, options);
-      convrt::MemorySource raw_source(raw.bytes, 1 + size % 11);
+      CappedSink moved;
+      convrt::format::ChannelFilter filter(moved, channels);
+      filter.write(raw.bytes.data(), raw.bytes.size());
+      filter.finish();
+      convrt::MemorySource raw_source(moved.bytes, 1 + size % 11);
       CappedSink two_steps;
       convrt::convert::ConversionSink(two_steps).convert_all(raw_source);
       convrt::MemorySource again(log);
       CappedSink one_pass;
-      convrt::convert::ConversionSink conversion(one_pass);
+      convrt::convert::ConversionSink conversion(one_pass, channels);
       convrt::logs::read_commands(again, conversion, conversion, options);
       conversion.finish();
       if (one_pass.bytes != two_steps.bytes) {

@@ -13,7 +13,7 @@ namespace convrt::tools {
 /// The value that keys channel `c` (1 to 6) on, with all four operators, or
 /// off.
 constexpr uint8_t key_write_value(int c, bool on) {
-  return static_cast<uint8_t>((on ? 0xF0 : 0) | (c <= 3 ? c - 1 : c));
+  return static_cast<uint8_t>((on ? 0xF0 : 0) | format::key_field_of(c));
 }
 
 /// Builds a register log command by command, for the example tune, the

@@ -1,6 +1,7 @@
 #ifndef CONVRT_BASE_BYTE_WRITER_H_
 #define CONVRT_BASE_BYTE_WRITER_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,10 @@ class ByteWriter {
     reserve(n);
     return block_.get() + size_;
   }
-  void commit(const uint8_t* end) { size_ = static_cast<size_t>(end - block_.get()); }
+  void commit(const uint8_t* end) {
+    assert(end >= block_.get() + size_ && end <= block_.get() + kBlockSize);
+    size_ = static_cast<size_t>(end - block_.get());
+  }
   /// How many bytes a claim can take before the block is handed on.
   [[nodiscard]] size_t room() const { return kBlockSize - size_; }
   void put(uint8_t byte) {
@@ -46,6 +50,7 @@ class ByteWriter {
  private:
   /// Makes room for `n` bytes (at most a block).
   void reserve(size_t n) {
+    assert(n <= kBlockSize);
     if (kBlockSize - size_ < n) [[unlikely]] {
       flush();
     }

@@ -1,6 +1,7 @@
 #ifndef CONVRT_BASE_DECIMAL_H_
 #define CONVRT_BASE_DECIMAL_H_
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -34,6 +35,7 @@ constexpr std::optional<uint64_t> parse_decimal(std::string_view text, uint64_t 
 
 /// The same for a small number, from `low` to `high` (both at least 0).
 constexpr std::optional<int> parse_decimal_int(std::string_view text, int low, int high) {
+  assert(low >= 0 && low <= high);
   const std::optional<uint64_t> n =
       parse_decimal(text, static_cast<uint64_t>(low), static_cast<uint64_t>(high));
   return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;

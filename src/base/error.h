@@ -16,6 +16,12 @@ struct DataError : Error {
   using Error::Error;
 };
 
+/// A command line a program cannot take, told in a few words; the program
+/// adds where to find its help and exits 2.
+struct UsageError : Error {
+  using Error::Error;
+};
+
 }  // namespace convrt::base
 
 #endif  // CONVRT_BASE_ERROR_H_

@@ -1,6 +1,7 @@
 #ifndef CONVRT_BASE_UTF8_H_
 #define CONVRT_BASE_UTF8_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,7 @@ inline size_t utf8_length(std::string_view text) {
 
 /// Appends the UTF-8 form of the character `code` (at most U+10FFFF).
 inline void append_utf8(std::string& out, uint32_t code) {
+  assert(code <= 0x10FFFF);
   if (code < 0x80) {
     out += static_cast<char>(code);
   } else if (code < 0x800) {

@@ -7,22 +7,24 @@
 #include <vector>
 
 #include "files/signals.h"
+#include "format/channel_choice.h"
 
 namespace convrt::batch {
 
 /// The command line of the batch converter.
 struct BatchArguments {
   std::vector<std::string> files;
-  std::optional<std::string> out;      ///< -o: the output of the one FILE; "-" is standard output.
-  std::optional<std::string> folder;   ///< -d: where the outputs go.
-  bool recursive = false;              ///< -r: folders are walked.
-  bool keep_existing = false;          ///< -n: existing outputs are left alone.
-  bool verbose = false;                ///< -v
-  bool quiet = false;                  ///< -q: no warnings.
-  int jobs = 0;                        ///< -j: files at once; 0 for the number of cores.
-  int loops = 0;                       ///< --loops: a VGM's loop played again.
-  std::optional<uint64_t> max_output;  ///< --max-output: bytes of GYM commands a log may make.
-  std::optional<uint64_t> max_frames;  ///< --max-frames: frames a log may last.
+  std::optional<std::string> out;     ///< -o: the output of the one FILE; "-" is standard output.
+  std::optional<std::string> folder;  ///< -d: where the outputs go.
+  bool recursive = false;             ///< -r: folders are walked.
+  bool keep_existing = false;         ///< -n: existing outputs are left alone.
+  bool verbose = false;               ///< -v
+  bool quiet = false;                 ///< -q: no warnings.
+  int jobs = 0;                       ///< -j: files at once; 0 for the number of cores.
+  int loops = 0;                      ///< --loops: a VGM's loop played again.
+  format::ChannelChoice channels;     ///< --channels: the log's channels in the stream's five.
+  std::optional<uint64_t> max_output; ///< --max-output: bytes of GYM commands a log may make.
+  std::optional<uint64_t> max_frames; ///< --max-frames: frames a log may last.
   bool help = false;
   bool version = false;
 };
@@ -31,10 +33,10 @@ struct BatchArguments {
 /// temporary file watched, to be removed at a stop signal.
 inline constexpr int kMostJobs = static_cast<int>(files::kMostWatchedNames);
 
-/// Reads the arguments; nullopt, with `error` saying why, for a usage error.
+/// Reads the arguments; a usage error is thrown as `base::UsageError`.
 /// Options may come anywhere before `--`, after which every argument is a
 /// FILE.
-std::optional<BatchArguments> parse_arguments(const std::vector<std::string>& args, std::string& error);
+BatchArguments parse_arguments(const std::vector<std::string>& args);
 
 }  // namespace convrt::batch
 

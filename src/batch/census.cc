@@ -6,17 +6,6 @@
 
 namespace convrt::batch {
 
-namespace {
-
-/// Whether a write to `reg` of `port` sets something of channel 6: its
-/// operators (0x30 to 0x9F), its frequency (0xA2, 0xA6) or its algorithm
-/// and panning (0xB2, 0xB6); all of them on port 1, at channel-in-port 2.
-constexpr bool sets_channel6(int port, int reg) {
-  return port == 1 && reg >= 0x30 && reg < 0xB8 && (reg & 3) == 2 && (reg < 0xA8 || reg >= 0xB0);
-}
-
-}  // namespace
-
 void Census::command(const format::GymCommand& command) {
   switch (command.code) {
     case format::kWritePsg:
@@ -26,15 +15,15 @@ void Census::command(const format::GymCommand& command) {
     case format::kWritePort1: {
       const int port = command.code - format::kWritePort0;
       const int reg = command.reg;
-      if (sets_channel6(port, reg)) {
-        ++left_out_.channel6;
+      if (format::channel_of_register(port, reg) == left_out_.channel) {
+        ++left_out_.channel_writes;
       } else if (port == 0 && reg == format::kSampleRegister) {
         ++left_out_.dac_samples;
       } else if (port == 0 && reg == format::kDacEnableRegister) {
         ++left_out_.dac_switch;
       } else if (port == 0 && reg == format::kKeyRegister) {
         const auto key = format::decode_key_write(command.value);
-        left_out_.channel6 += key && key->channel == format::kChannels ? 1 : 0;
+        left_out_.channel_writes += key && key->channel == left_out_.channel ? 1 : 0;
       }
       return;
     }
@@ -44,7 +33,8 @@ void Census::command(const format::GymCommand& command) {
 }
 
 std::string describe(const LeftOut& left_out) {
-  return base::counted(left_out.channel6, "channel-6 write", "channel-6 writes") + ", " +
+  const std::string channel = "channel-" + std::to_string(left_out.channel) + " write";
+  return base::counted(left_out.channel_writes, channel, channel + "s") + ", " +
          base::counted(left_out.dac_samples, "DAC sample", "DAC samples") + ", " +
          base::counted(left_out.dac_switch, "DAC switch write", "DAC switch writes") + ", " +
          base::counted(left_out.psg, "PSG write", "PSG writes");

@@ -22,15 +22,15 @@ TEST(Census, CountsWhatTheStreamLeavesOut) {
   } cases[] = {
       {"channel 6 operators, frequency, algorithm",
        hex("02 32 01  02 9E 01  02 A2 01  02 A6 01  02 B2 01  02 B6 01"),
-       {6, 0, 0, 0}},
-      {"channel 6 key on and off", hex("01 28 F6  01 28 06  01 28 F2"), {2, 0, 0, 0}},
+       {6, 6, 0, 0, 0}},
+      {"channel 6 key on and off", hex("01 28 F6  01 28 06  01 28 F2"), {6, 2, 0, 0, 0}},
       {"channels 3 and 5, and port 0 at channel 6's registers",
        hex("01 32 01  02 31 01  01 A2 01  02 A1 01  02 AE 01  02 A8 01"),
-       {0, 0, 0, 0}},
-      {"DAC samples and switch", hex("01 2A 80  01 2A 81  01 2B 80  02 2A 80"), {0, 2, 1, 0}},
-      {"PSG writes, their operand never a command", hex("03 01  03 02  03 03"), {0, 0, 0, 3}},
-      {"a header holds no commands", concat({header, hex("03 00")}), {0, 0, 0, 1}},
-      {"stray bytes", hex("04 FF 00 80"), {0, 0, 0, 0}},
+       {6, 0, 0, 0, 0}},
+      {"DAC samples and switch", hex("01 2A 80  01 2A 81  01 2B 80  02 2A 80"), {6, 0, 2, 1, 0}},
+      {"PSG writes, their operand never a command", hex("03 01  03 02  03 03"), {6, 0, 0, 0, 3}},
+      {"a header holds no commands", concat({header, hex("03 00")}), {6, 0, 0, 0, 1}},
+      {"stray bytes", hex("04 FF 00 80"), {6, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     for (const size_t piece : {size_t{1}, size_t{2}, c.log.size()}) {
@@ -44,12 +44,40 @@ TEST(Census, CountsWhatTheStreamLeavesOut) {
       commands.finish();
       EXPECT_EQ(passed.bytes, c.log) << c.name;
       const LeftOut& got = census.left_out();
-      EXPECT_EQ(got.channel6, c.counts.channel6) << c.name << ", by " << piece;
+      EXPECT_EQ(got.channel_writes, c.counts.channel_writes) << c.name << ", by " << piece;
       EXPECT_EQ(got.dac_samples, c.counts.dac_samples) << c.name << ", by " << piece;
       EXPECT_EQ(got.dac_switch, c.counts.dac_switch) << c.name << ", by " << piece;
       EXPECT_EQ(got.psg, c.counts.psg) << c.name << ", by " << piece;
     }
   }
+}
+
+TEST(Census, CountsTheWritesOfTheChannelLeftOut) {
+  const struct {
+    int left_out;
+    const char* log;
+    uint64_t writes;
+  } cases[] = {
+      {5, "02 31 01  02 B5 01  02 A5 01  02 A9 01  01 31 01  02 32 01", 3},
+      {5, "01 28 F5  01 28 05  02 28 F5  01 28 F4  01 28 F6", 2},
+      {1, "01 30 01  01 A4 01  01 28 F0  02 30 01  01 A8 01", 3},
+      {4, "02 40 01  01 28 F3  01 28 F4  01 40 01", 3},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> log = hex(c.log);
+    MemorySink passed;
+    Census census(c.left_out);
+    testing::CommandBytes no_commands;
+    format::GymCommandTee commands(passed, no_commands, census);
+    commands.write(log.data(), log.size());
+    commands.finish();
+    EXPECT_EQ(census.left_out().channel_writes, c.writes) << c.log;
+    EXPECT_EQ(describe(census.left_out()), std::to_string(c.writes) + " channel-" +
+                                               std::to_string(c.left_out) +
+                                               " writes, 0 DAC samples, 0 DAC switch writes, 0 PSG writes");
+  }
+  EXPECT_EQ(describe(LeftOut{5, 1, 0, 1, 2}),
+            "1 channel-5 write, 0 DAC samples, 1 DAC switch write, 2 PSG writes");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "files/output_lock.h"
 #include "files/result_file.h"
 #include "files/safe_text.h"
+#include "format/dac_frames.h"
 #include "logs/output_limit.h"
 #include "logs/raw_log.h"
 #include "logs/vgm/vgm_warnings.h"
@@ -101,6 +102,7 @@ logs::ReadOptions read_options(const Settings& settings, const CountedInput& inp
 
 struct Converted {
   std::optional<logs::vgm::VgmReport> vgm;
+  std::string sampled_channel6;  ///< The warning for a chosen channel 6 that played samples, if any.
   LeftOut left_out;
   uint64_t bytes_in = 0;
   uint64_t bytes_out = 0;
@@ -122,14 +124,21 @@ Converted convert(const Job& job, const Settings& settings, logs::MemoryBudget* 
   std::optional<files::OutputLock> lock(std::in_place, locked);
   files::ResultFile result(job.output, input.identity());
   CountedOutput output(result);
-  convert::ConversionSink conversion(output);
+  convert::ConversionSink conversion(output, settings.channels);
+  const int place6 = settings.channels.place_of(format::kChannels);
   Converted done;
-  if (settings.verbose) {
-    Census census;
-    format::GymCommandTee commands(conversion, conversion, census);
+  if (settings.verbose || place6 != 0) {
+    // Both see the log's own commands, before any is moved.
+    Census census(settings.channels.left_out());
+    format::DacFrames dac;
+    format::VisitorPair both(census, dac);
+    format::GymCommandTee commands(conversion, conversion, both);
     done.vgm = logs::read_commands(input, commands, commands, read_options(settings, input, budget));
     commands.finish();
     done.left_out = census.left_out();
+    if (place6 != 0 && dac.frames() > 0) {
+      done.sampled_channel6 = format::sampled_channel6_warning(dac, place6);
+    }
   } else {
     done.vgm = logs::read_commands(input, conversion, conversion, read_options(settings, input, budget));
   }
@@ -179,6 +188,9 @@ FileReport convert_file(const Job& job, const Settings& settings, logs::MemoryBu
     if (!settings.quiet) {
       for (const std::string& warning : logs::vgm::warning_texts(done.vgm)) {
         say("warning: " + warning);
+      }
+      if (!done.sampled_channel6.empty()) {
+        say("warning: " + done.sampled_channel6);
       }
     }
     if (settings.verbose) {

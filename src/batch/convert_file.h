@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/plan.h"
+#include "format/channel_choice.h"
 #include "logs/memory_budget.h"
 
 namespace convrt::batch {
@@ -17,6 +18,7 @@ struct Settings {
   bool quiet = false;
   bool make_folders = false;  ///< Whether an output's folder is made when missing (-d).
   int loops = 0;
+  format::ChannelChoice channels;  ///< The log's channels in the stream's five.
   std::optional<uint64_t> max_output;  ///< Else the default, in proportion to each log.
   std::optional<uint64_t> max_frames;  ///< Else the default.
 };

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.h"
 #include "base/exit_status.h"
 #include "base/version.h"
 #include "batch/arguments.h"
@@ -31,6 +32,8 @@ constexpr const char* kUsage =
     "  -n          leave existing outputs alone\n"
     "  -j N        convert up to N files at once (default: the number of cores)\n"
     "  --loops N   play a VGM's loop N more times (0-255)\n"
+    "  --channels LIST  the log's FM channels that fill the stream's channels 1 to 5,\n"
+    "              in order: five of 1 to 6, as 1,2,3,4,6 (default 1,2,3,4,5)\n"
     "  --max-output BYTES  at most BYTES of GYM commands a log makes in all its\n"
     "              passes (default 1 GiB, less for a log under 256 KiB; 0 for none)\n"
     "  --max-frames N  at most N frames a log lasts in all its passes\n"
@@ -50,35 +53,39 @@ int usage_error(const std::string& what) {
 }
 
 int run(const std::vector<std::string>& args) {
-  std::string error;
-  const std::optional<BatchArguments> line = parse_arguments(args, error);
-  if (!line) {
-    return usage_error(error);
+  BatchArguments line;
+  try {
+    line = parse_arguments(args);
+  } catch (const base::UsageError& error) {
+    return usage_error(error.what());
   }
-  if (line->help || line->version) {
-    if (line->help) {
+  if (line.help || line.version) {
+    if (line.help) {
       std::fputs(kUsage, stdout);
     } else {
       std::printf("convrt-batch %s\n", base::kVersion);
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? base::kExitSuccess : base::kExitFailure;
   }
-  const std::optional<std::vector<Job>> jobs = plan_jobs(*line, error);
-  if (!jobs) {
-    return usage_error(error);
+  std::vector<Job> jobs;
+  try {
+    jobs = plan_jobs(line);
+  } catch (const base::UsageError& error) {
+    return usage_error(error.what());
   }
   Settings settings;
-  settings.keep_existing = line->keep_existing;
-  settings.verbose = line->verbose;
-  settings.quiet = line->quiet;
-  settings.make_folders = line->folder.has_value();
-  settings.loops = line->loops;
-  settings.max_output = line->max_output;
-  settings.max_frames = line->max_frames;
+  settings.keep_existing = line.keep_existing;
+  settings.verbose = line.verbose;
+  settings.quiet = line.quiet;
+  settings.make_folders = line.folder.has_value();
+  settings.loops = line.loops;
+  settings.channels = line.channels;
+  settings.max_output = line.max_output;
+  settings.max_frames = line.max_frames;
   const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  const int workers = line->jobs > 0 ? line->jobs : std::min(cores, kMostJobs);
-  const Totals totals = run_batch(*jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);
-  if (jobs->size() > 1) {
+  const int workers = line.jobs > 0 ? line.jobs : std::min(cores, kMostJobs);
+  const Totals totals = run_batch(jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);
+  if (jobs.size() > 1) {
     std::fprintf(stderr, "%s: %zu converted, %zu passed over, %zu failed\n", kProgram, totals.converted,
                  totals.passed_over, totals.failed);
   }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 
+#include "base/error.h"
 #include "files/file_error.h"
 #include "files/folders.h"
 #include "files/safe_text.h"
@@ -85,7 +86,7 @@ bool has_log_extension(const std::string& name) {
   return extension == "gym" || extension == "gymx" || extension == "vgm" || extension == "vgz";
 }
 
-std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::string& error) {
+std::vector<Job> plan_jobs(const BatchArguments& line) {
   std::vector<Job> jobs;
   for (const std::string& file : line.files) {
     if (line.recursive && file != "-" && files::is_folder(file)) {
@@ -100,9 +101,9 @@ std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::strin
         !files::is_folder(file)) {
       // A device, a FIFO, /dev/stdin: no output goes beside it, in /dev or
       // where a descriptor's name points.
-      error = files::safe_text(file) +
-              " is not a regular file (a device, a pipe or a descriptor): its output needs -o OUT or -d DIR";
-      return std::nullopt;
+      throw base::UsageError(files::safe_text(file) +
+                             " is not a regular file (a device, a pipe or a descriptor): its output needs -o OUT "
+                             "or -d DIR");
     }
     const std::string output = line.out      ? *line.out
                                : line.folder ? joined(*line.folder, output_name(base_name(file)))
@@ -118,9 +119,8 @@ std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::strin
     const std::string key = files::place_of(job.output);
     const auto [at, added] = writers.emplace(key, &job);
     if (!added) {
-      error = files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +
-              " would both write " + files::safe_text(job.output);
-      return std::nullopt;
+      throw base::UsageError(files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +
+                             " would both write " + files::safe_text(job.output));
     }
   }
   return jobs;

@@ -1,7 +1,6 @@
 #ifndef CONVRT_BATCH_PLAN_H_
 #define CONVRT_BATCH_PLAN_H_
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +25,11 @@ std::string output_name(const std::string& name);
 bool has_log_extension(const std::string& name);
 
 /// The jobs of the command line, in order: FILEs as named, the logs of
-/// folders (with -r) by name, each folder's entries sorted. Nullopt, with
-/// `error` saying why, when two inputs would write one output, or when a
-/// FILE that is not a regular file (a device, a FIFO, /dev/stdin) would get
-/// its output beside it, without -o or -d.
-std::optional<std::vector<Job>> plan_jobs(const BatchArguments& line, std::string& error);
+/// folders (with -r) by name, each folder's entries sorted. Two inputs that
+/// would write one output, and a FILE that is not a regular file (a device,
+/// a FIFO, /dev/stdin) whose output would go beside it, without -o or -d,
+/// are thrown as `base::UsageError`.
+std::vector<Job> plan_jobs(const BatchArguments& line);
 
 }  // namespace convrt::batch
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
+
 namespace convrt::batch {
 namespace {
 
@@ -32,17 +34,24 @@ TEST(HasLogExtension, TheFourExtensionsInAnyCase) {
 TEST(PlanJobs, OutputsBesideUnderAFolderOrNamed) {
   BatchArguments line;
   line.files = {"x/a.gym", "b.vgz", "c"};
-  std::string error;
-  auto jobs = plan_jobs(line, error);
-  ASSERT_TRUE(jobs) << error;
-  ASSERT_EQ(jobs->size(), 3U);
-  EXPECT_EQ((*jobs)[0].output, "x/a.bin");
-  EXPECT_EQ((*jobs)[2].output, "c.bin");
+  std::vector<Job> jobs = plan_jobs(line);
+  ASSERT_EQ(jobs.size(), 3U);
+  EXPECT_EQ(jobs[0].output, "x/a.bin");
+  EXPECT_EQ(jobs[2].output, "c.bin");
   line.folder = "out/";
-  jobs = plan_jobs(line, error);
-  ASSERT_TRUE(jobs) << error;
-  EXPECT_EQ((*jobs)[0].output, "out/a.bin");
-  EXPECT_EQ((*jobs)[1].output, "out/b.bin");
+  jobs = plan_jobs(line);
+  EXPECT_EQ(jobs[0].output, "out/a.bin");
+  EXPECT_EQ(jobs[1].output, "out/b.bin");
+}
+
+/// The words of the usage error that planning `line` throws, or "taken".
+std::string refusal(const BatchArguments& line) {
+  try {
+    plan_jobs(line);
+    return "taken";
+  } catch (const base::UsageError& error) {
+    return error.what();
+  }
 }
 
 TEST(PlanJobs, TwoInputsForOneOutputAreRefused) {
@@ -51,17 +60,14 @@ TEST(PlanJobs, TwoInputsForOneOutputAreRefused) {
   for (const auto& files : clashes) {
     BatchArguments line;
     line.files = files;
-    std::string error;
-    EXPECT_FALSE(plan_jobs(line, error)) << files[1];
-    EXPECT_NE(error.find(" would both write "), std::string::npos) << error;
+    const std::string words = refusal(line);
+    EXPECT_NE(words.find(" would both write "), std::string::npos) << files[1] << ": " << words;
   }
   BatchArguments line;
   line.files = {"one/a.gym", "two/a.gym"};
-  std::string error;
-  EXPECT_TRUE(plan_jobs(line, error));
+  EXPECT_EQ(plan_jobs(line).size(), 2U);
   line.folder = "out";
-  EXPECT_FALSE(plan_jobs(line, error));
-  EXPECT_EQ(error, "one/a.gym and two/a.gym would both write out/a.bin");
+  EXPECT_EQ(refusal(line), "one/a.gym and two/a.gym would both write out/a.bin");
 }
 
 }  // namespace

@@ -6,13 +6,20 @@
 
 namespace convrt::convert {
 
-ConversionSink::ConversionSink(base::ByteSink& output) : writer_(output), feed_(state_, writer_) {
+ConversionSink::ConversionSink(base::ByteSink& output, const format::ChannelChoice& channels)
+    : writer_(output), feed_(state_, writer_) {
+  if (!channels.in_place()) {
+    moved_.emplace(feed_, feed_commands_, channels);
+  }
   for (int i = 0; i < format::kPreambleSize; ++i) {
     writer_.put(0);
   }
 }
 
 void ConversionSink::finish() {
+  if (moved_) {
+    moved_->finish();
+  }
   feed_.finish();
   writer_.flush();
 }
@@ -25,7 +32,7 @@ void ConversionSink::convert_all(base::ByteSource& input) {
     if (n == 0) {
       break;
     }
-    feed_.write(block.get(), n);
+    write(block.get(), n);
   }
   finish();
 }

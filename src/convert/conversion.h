@@ -3,11 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "base/byte_source.h"
 #include "base/byte_writer.h"
 #include "convert/converter_state.h"
 #include "convert/log_feed.h"
+#include "format/channel_choice.h"
+#include "format/channel_filter.h"
 #include "format/gym_command_sink.h"
 
 namespace convrt::convert {
@@ -22,13 +25,31 @@ class ConversionSink : public base::ByteSink, public format::GymCommandSink {
  public:
   /// The preamble is produced at once, and reaches the sink at the first
   /// flush or with the first block of events.
-  explicit ConversionSink(base::ByteSink& output);
+  /// With a choice of channels, the log's writes are moved for it first, so
+  /// that the stream holds the channels chosen.
+  explicit ConversionSink(base::ByteSink& output, const format::ChannelChoice& channels = {});
 
-  void write(const uint8_t* data, size_t size) override { feed_.write(data, size); }
-  void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
-    feed_.command(bytes, size);
+  void write(const uint8_t* data, size_t size) override {
+    if (moved_) [[unlikely]] {
+      moved_->write(data, size);
+    } else {
+      feed_.write(data, size);
+    }
   }
-  void stream_run(uint64_t /*offset*/, const format::StreamRun& run) override { feed_.stream_run(run); }
+  void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) override {
+    if (moved_) [[unlikely]] {
+      moved_->command(offset, bytes, size, stream);
+    } else {
+      feed_.command(bytes, size);
+    }
+  }
+  void stream_run(uint64_t offset, const format::StreamRun& run) override {
+    if (moved_) [[unlikely]] {
+      moved_->stream_run(offset, run);
+    } else {
+      feed_.stream_run(run);
+    }
+  }
   /// Decodes what is left, with the log's implicit frame end, and hands the
   /// sink every byte produced.
   void finish();
@@ -50,9 +71,24 @@ class ConversionSink : public base::ByteSink, public format::GymCommandSink {
   [[nodiscard]] uint64_t frames() const { return feed_.frames() - static_cast<uint64_t>(state_.idle_frames); }
 
  private:
+  /// The commands the filter passes on, to the decoding.
+  class FeedCommands : public format::GymCommandSink {
+   public:
+    explicit FeedCommands(LogFeed& feed) : feed_(feed) {}
+    void command(uint64_t /*offset*/, const uint8_t* bytes, size_t size, int /*stream*/) override {
+      feed_.command(bytes, size);
+    }
+    void stream_run(uint64_t /*offset*/, const format::StreamRun& run) override { feed_.stream_run(run); }
+
+   private:
+    LogFeed& feed_;
+  };
+
   base::ByteWriter writer_;
   ConverterState state_;
   LogFeed feed_;
+  FeedCommands feed_commands_{feed_};
+  std::optional<format::ChannelFilter> moved_;  ///< Unless every channel stays in place.
 };
 
 }  // namespace convrt::convert

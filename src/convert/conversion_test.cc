@@ -5,6 +5,7 @@
 #include "format/event_stream_reader.h"
 #include "support/convert_log.h"
 #include "support/fixtures.h"
+#include "support/moved_writes.h"
 #include "support/random_log.h"
 #include "support/reference_conversion.h"
 
@@ -102,6 +103,18 @@ TEST(ConversionSink, SameBytesHoweverTheLogIsSplit) {
     for (const std::vector<size_t>& pieces : splits) {
       EXPECT_EQ(testing::convert_log_pushed(logs[i], pieces), expected)
           << "log " << i << ", pushed by " << ::testing::PrintToString(pieces);
+    }
+    // With a choice of channels, the stream of the log with its writes moved.
+    for (const format::ChannelChoice& channels :
+         {format::ChannelChoice({6, 5, 4, 3, 2}), format::ChannelChoice({1, 2, 3, 4, 6})}) {
+      const std::vector<uint8_t> moved =
+          testing::reference_convert(testing::moved_writes(logs[i], channels.list()));
+      for (const std::vector<size_t>& pieces :
+           {std::vector<size_t>{1}, {block - 1}, {1, 2, 5, block + 3, 3, 4}}) {
+        EXPECT_EQ(testing::convert_log_pushed(logs[i], pieces, channels), moved)
+            << "log " << i << ", channels " << channels.text() << ", pushed by "
+            << ::testing::PrintToString(pieces);
+      }
     }
   }
 }

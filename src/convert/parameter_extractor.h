@@ -2,6 +2,7 @@
 #define CONVRT_CONVERT_PARAMETER_EXTRACTOR_H_
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "base/rounding.h"
@@ -114,6 +115,7 @@ template <format::EventKind Kind>
 inline int16_t ParameterExtractor::extract_value(const int16_t* registers, int algorithm) {
   using extraction::field;
   using extraction::floor_divide;
+  assert(algorithm >= 0 && algorithm <= 7);
   const OperatorSet& set = kOperatorSets[algorithm];
   const int16_t* const slots = registers + extraction::first_register(Kind);
   const int sum = (field(Kind, slots[0]) & set.taken[0]) + (field(Kind, slots[4]) & set.taken[1]) +
@@ -135,6 +137,7 @@ inline int16_t ParameterExtractor::extract_value(const int16_t* registers, int a
 
 inline int16_t ParameterExtractor::extract_value(format::EventKind kind, const RegisterBank& bank, int k,
                                                  int algorithm) {
+  assert(k >= 0 && k <= 2);
   const int16_t* const registers = bank.data() + k;
   switch (kind) {
     case format::EventKind::kLevel:

@@ -2,6 +2,7 @@
 #define CONVRT_CONVERT_PERIOD_CALCULATOR_H_
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "base/rounding.h"
@@ -33,6 +34,7 @@ struct PeriodCalculator {
   /// The period of a frequency number (0 to 2047) and block (0 to 7), before
   /// smoothing: 0, or 26 to 1016.
   static constexpr int raw_period(int fnum, int block) {
+    assert(fnum >= 0 && fnum <= 2047 && block >= 0 && block <= 7);
     const int64_t f = base::round_half_even({int64_t{fnum} * kBlockMultipliers[block], 32});
     if (f == 0) {
       return 0;

@@ -2,6 +2,7 @@
 #define CONVRT_CONVERT_STALE_SET_H_
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 #include "convert/converter_state.h"
@@ -19,10 +20,12 @@ class StaleSet {
   constexpr StaleSet() = default;
   /// Value `kind` of channel `c` (1 to 5).
   static constexpr StaleSet of(format::EventKind kind, int c) {
+    assert(static_cast<int>(kind) < kStride);
     return StaleSet(uint64_t{1} << bit_of(c, static_cast<int>(kind)));
   }
   /// The values of channel `c` in `values`, bit `EventKind`.
   static constexpr StaleSet of_values(int c, uint32_t values) {
+    assert(values < 1U << kStride);
     return StaleSet(uint64_t{values} << bit_of(c, 0));
   }
   /// The six values that come from channel `c`'s operators.
@@ -44,7 +47,10 @@ class StaleSet {
   /// Whether nothing but periods is stale.
   [[nodiscard]] constexpr bool only_periods() const { return (bits_ & ~kPeriods) == 0; }
   /// The lowest channel with a stale value; the set must not be empty.
-  [[nodiscard]] constexpr int first_channel() const { return std::countr_zero(bits_) / kStride + 1; }
+  [[nodiscard]] constexpr int first_channel() const {
+    assert(!empty());
+    return std::countr_zero(bits_) / kStride + 1;
+  }
   /// The set without the values of channel `c`.
   [[nodiscard]] constexpr StaleSet without_channel(int c) const {
     return StaleSet(bits_ & ~(uint64_t{(1U << kStride) - 1} << bit_of(c, 0)));
@@ -56,7 +62,10 @@ class StaleSet {
 
  private:
   static constexpr int kStride = format::kEventKinds;
-  static constexpr int bit_of(int c, int kind) { return (c - 1) * kStride + kind; }
+  static constexpr int bit_of(int c, int kind) {
+    assert(c >= 1 && c <= format::kConvertedChannels);
+    return (c - 1) * kStride + kind;
+  }
   static constexpr uint64_t kPeriods = [] {
     uint64_t bits = 0;
     for (int c = 1; c <= format::kConvertedChannels; ++c) {

@@ -40,7 +40,7 @@ std::optional<std::string> log_word(const std::vector<uint8_t>& head, const std:
       what = "is gzipped (a VGZ or another packed log)";
       break;
     case format::LogKind::kGymx:
-      what = "begins with a GYMX header (its commands maybe packed)";
+      what = "begins with a GYMX header (its commands may be packed)";
       break;
     case format::LogKind::kGym:
       return std::nullopt;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/decimal.h"
+#include "base/error.h"
 #include "base/text_format.h"
 #include "dump/stream_picture.h"
 #include "logs/read_options.h"
@@ -56,17 +57,14 @@ std::optional<uint64_t> parse_time(const std::string& text) {
   return (minutes * 60 + seconds) * 60 + (numerator * 120 + denominator) / (2 * denominator);
 }
 
-std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& args, std::string& error) {
+DumpArguments parse_arguments(const std::vector<std::string>& args) {
   static constexpr std::array<std::string_view, 7> kModes = {"--summary", "--check", "--svg",    "--log",
                                                              "--raw-log", "--help",  "--version"};
-  static constexpr std::array<std::string_view, 7> kValued = {
-      "--loops", "--max-output", "--max-frames", "--width", "--height", "--from", "--to"};
+  static constexpr std::array<std::string_view, 8> kValued = {
+      "--loops", "--max-output", "--max-frames", "--width", "--height", "--from", "--to", "--channels"};
   DumpArguments line;
   bool options = true;
-  const auto fail = [&](const std::string& why) {
-    error = why;
-    return std::nullopt;
-  };
+  const auto fail = [](const std::string& why) { return base::UsageError(why); };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options && arg == "--") {
@@ -81,64 +79,70 @@ std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& arg
     const bool valued = std::find(kValued.begin(), kValued.end(), arg) != kValued.end();
     const bool as = arg == "--as-log" || arg == "--as-stream";
     if (!mode && !valued && !as) {
-      return fail("unknown option " + arg);
+      throw fail("unknown option " + arg);
     }
     if (mode) {
       if (!line.mode.empty()) {
-        return fail("one of " + line.mode + " and " + arg + " at a time");
+        throw fail("one of " + line.mode + " and " + arg + " at a time");
       }
       line.mode = arg;
       continue;
     }
     if (as) {
       if (line.read_as) {
-        return fail("one of --as-log and --as-stream at a time");
+        throw fail("one of --as-log and --as-stream at a time");
       }
       line.read_as = arg == "--as-log" ? ReadAs::kLog : ReadAs::kStream;
       line.options.push_back(arg);
       continue;
     }
     if (std::find(line.options.begin(), line.options.end(), arg) != line.options.end()) {
-      return fail(arg + " given twice");
+      throw fail(arg + " given twice");
     }
     line.options.push_back(arg);
     const std::string value = i + 1 < args.size() ? args[++i] : "";
     if (arg == "--loops") {
       line.loops = base::parse_decimal_int(value, 0, logs::ReadOptions::kMostLoops);
       if (!line.loops) {
-        return fail("--loops takes a number from 0 to 255");
+        throw fail("--loops takes a number from 0 to 255");
       }
     } else if (arg == "--max-output") {
       line.max_output = base::parse_decimal(value);
       if (!line.max_output) {
-        return fail("--max-output takes a number of bytes (0 for no limit)");
+        throw fail("--max-output takes a number of bytes (0 for no limit)");
       }
     } else if (arg == "--max-frames") {
       line.max_frames = base::parse_decimal(value);
       if (!line.max_frames) {
-        return fail("--max-frames takes a number of frames (0 for no bound)");
+        throw fail("--max-frames takes a number of frames (0 for no bound)");
       }
     } else if (arg == "--width") {
       line.width = base::parse_decimal_int(value, kMinPictureWidth, kMaxPictureWidth);
       if (!line.width) {
-        return fail("--width takes a number of pixels from 200 to 20000");
+        throw fail("--width takes a number of pixels from 200 to 20000");
       }
     } else if (arg == "--height") {
       line.height = base::parse_decimal_int(value, kMinPictureHeight, kMaxPictureHeight);
       if (!line.height) {
-        return fail("--height takes a number of pixels from 200 to 10000");
+        throw fail("--height takes a number of pixels from 200 to 10000");
+      }
+    } else if (arg == "--channels") {
+      try {
+        line.channels = format::ChannelChoice::parse(value);
+      } catch (const base::UsageError& why) {
+        throw fail(std::string("--channels takes ") + format::kChannelListRule + ": " + why.what());
       }
     } else {
       std::optional<uint64_t>& time = arg == "--from" ? line.from : line.to;
       time = parse_time(value);
       if (!time) {
-        return fail(arg + " takes a time as m:ss or seconds, fractions allowed (1:05.5 or 65.5)");
+        throw fail(arg + " takes a time as m:ss or seconds, fractions allowed (1:05.5 or 65.5)");
       }
     }
   }
   if (line.from && line.to && *line.from >= *line.to) {
-    return fail("--from " + base::duration(*line.from) + " is not before --to " + base::duration(*line.to) +
-                ": the window holds no frame");
+    throw fail("--from " + base::duration(*line.from) + " is not before --to " + base::duration(*line.to) +
+               ": the window holds no frame");
   }
   return line;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "format/channel_choice.h"
+
 namespace convrt::dump {
 
 /// How FILE is read when the options settle it, not its first bytes.
@@ -26,12 +28,13 @@ struct DumpArguments {
   std::optional<uint64_t> from;  ///< In frames.
   std::optional<uint64_t> to;    ///< In frames.
   std::optional<ReadAs> read_as;
+  std::optional<format::ChannelChoice> channels;  ///< The log's channels in the stream's five.
   /// The options given, by name, for the program's checks of what goes with what.
   std::vector<std::string> options;
 };
 
-/// Reads the arguments; nullopt, with `error` saying why, for a usage error.
-std::optional<DumpArguments> parse_arguments(const std::vector<std::string>& args, std::string& error);
+/// Reads the arguments; a usage error is thrown as `base::UsageError`.
+DumpArguments parse_arguments(const std::vector<std::string>& args);
 
 /// A time as `m:ss` or seconds, fractions allowed ("1:05.5", "65.5"), in
 /// frames of 1/60 s, rounded to the nearest; nullopt when it is none.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "format/channel_choice.h"
+#include "format/gym_command_sink.h"
 #include "format/gym_command_tee.h"
 #include "logs/read_options.h"
 
@@ -19,12 +21,21 @@ struct ConvertedLog {
   std::string kind;                   ///< "GYM log", "GYMX log", "VGM log", with ", gzipped".
 };
 
+/// A reader of a log's commands beside the conversion: the bytes of a GYM
+/// log, or the commands a VGM becomes.
+class LogReader : public base::ByteSink, public format::GymCommandSink {};
+
 /// Converts a log of any kind as it is read, in bounded memory: `stream` gets
 /// the event stream that convrt makes of the log's commands (those that
-/// `--raw-log` writes), and `commands`, if given, each command as the
-/// converter reads it. A fault of the log's data is thrown.
+/// `--raw-log` writes) with the writes of the `channels` chosen moved to
+/// their places, as `convrt-batch --channels` converts it. `commands`, if
+/// given, sees each command as the converter reads it, and `reader` reads
+/// them too, both before any write is moved. When channel 6 is
+/// chosen and played samples, a warning names the frames. A fault of the
+/// log's data is thrown.
 ConvertedLog convert_whole_log(base::ByteSource& log, const logs::ReadOptions& options,
-                               base::ByteSink& stream, format::GymCommandVisitor* commands);
+                               base::ByteSink& stream, format::GymCommandVisitor* commands,
+                               const format::ChannelChoice& channels = {}, LogReader* reader = nullptr);
 
 }  // namespace convrt::dump
 

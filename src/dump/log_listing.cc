@@ -43,9 +43,6 @@ std::string slot_field(int group, int slot, int value) {
 
 std::string describe_write(int port, int reg, int value, const convert::RegisterBank& bank) {
   const int k = reg & 3;
-  const int channel = format::channel_of(port, k);
-  const std::string ch = "ch" + std::to_string(channel);
-  const std::string unconverted = channel == 6 ? " (ch6 is not converted)" : "";
   if (reg == format::kKeyRegister) {
     if (port == 1) {
       return "key register through port 1: repeats port 0's last key write";
@@ -83,6 +80,9 @@ std::string describe_write(int port, int reg, int value, const convert::Register
   if (k == 3) {
     return "register " + base::hex(reg) + " (no channel)";
   }
+  const int channel = format::channel_of(port, k);
+  const std::string ch = "ch" + std::to_string(channel);
+  const std::string unconverted = channel == 6 ? " (ch6 is not converted)" : "";
   if (reg < 0xA0) {
     const int slot = reg & 0x0C;
     return ch + " slot +" + std::to_string(slot) + " " + slot_field(reg & 0xF0, slot, value) + unconverted;

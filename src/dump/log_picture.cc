@@ -14,7 +14,7 @@ constexpr int kNoiseChannel = 3;
 
 std::array<bool, kLanes> LaneTracker::now() const {
   std::array<bool, kLanes> lanes{};
-  lanes[static_cast<int>(Lane::kFm6)] = fm6_on_ && !dac_on_;
+  lanes[static_cast<int>(Lane::kFmLeftOut)] = left_out_on_ && !(left_out_ == format::kChannels && dac_on_);
   lanes[static_cast<int>(Lane::kPsgTones)] =
       psg_volume_[0] < kSilent || psg_volume_[1] < kSilent || psg_volume_[2] < kSilent;
   lanes[static_cast<int>(Lane::kPsgNoise)] = psg_volume_[kNoiseChannel] < kSilent;
@@ -28,8 +28,8 @@ void LaneTracker::command(const format::GymCommand& command) {
       return;
     case format::kWritePort0:
       if (command.reg == format::kKeyRegister) {
-        if (const auto key = format::decode_key_write(command.value); key && key->channel == 6) {
-          fm6_on_ = key->on;
+        if (const auto key = format::decode_key_write(command.value); key && key->channel == left_out_) {
+          left_out_on_ = key->on;
         }
       } else if (command.reg == format::kDacEnableRegister) {
         dac_on_ = (command.value & 0x80) != 0;
@@ -85,8 +85,8 @@ ConvertedLog draw_log(base::ByteSource& log, const logs::ReadOptions& read, cons
   StreamPicture picture(with_lanes);
   NoteTracker notes([&picture](const Note& note) { picture.add_note(note); });
   format::EventStreamParser stream(notes);
-  LaneTracker lanes(picture);
-  ConvertedLog converted = convert_whole_log(log, read, stream, &lanes);
+  LaneTracker lanes(picture, options.channels.left_out());
+  ConvertedLog converted = convert_whole_log(log, read, stream, &lanes, options.channels);
   lanes.end();
   if (!stream.finish()) {
     throw std::logic_error("the conversion wrote a malformed stream: " + stream.error());

@@ -15,12 +15,13 @@
 namespace convrt::dump {
 
 /// Follows a log's commands and tells the picture where each part that the
-/// stream leaves out plays, frame by frame: channel 6 keyed on as FM (the
-/// DAC off), samples written with the DAC on, a PSG tone or the noise at a
-/// volume above silence.
+/// stream leaves out plays, frame by frame: the FM channel left out keyed
+/// on (channel 6 as FM: the DAC off), samples written with the DAC on, a
+/// PSG tone or the noise at a volume above silence.
 class LaneTracker : public format::GymCommandVisitor {
  public:
-  explicit LaneTracker(StreamPicture& picture) : picture_(picture) {}
+  /// `left_out` is the FM channel the stream leaves out.
+  LaneTracker(StreamPicture& picture, int left_out) : picture_(picture), left_out_(left_out) {}
   void command(const format::GymCommand& command) override;
   /// The end of the log: what still plays ends at its last frame end.
   void end();
@@ -31,8 +32,9 @@ class LaneTracker : public format::GymCommandVisitor {
   [[nodiscard]] std::array<bool, kLanes> now() const;
 
   StreamPicture& picture_;
+  int left_out_;
   bool dac_on_ = false;
-  bool fm6_on_ = false;
+  bool left_out_on_ = false;                          ///< The channel left out keyed on.
   std::array<int, 4> psg_volume_ = {15, 15, 15, 15};  ///< Attenuation: 15 is silent.
   int psg_latched_ = 0;                               ///< The register the PSG's data bytes go to.
   std::array<bool, kLanes> in_frame_{};               ///< Played at some moment of this frame.
@@ -42,9 +44,10 @@ class LaneTracker : public format::GymCommandVisitor {
 };
 
 /// Draws a log directly: converted as it is read, in bounded memory, the
-/// picture shows what its event stream holds, with grey lanes for what the
-/// stream leaves out. `window_fault` is set when the window holds no frame
-/// (nothing is written then). A fault of the log's data is thrown.
+/// picture shows what its event stream of the channels chosen in `options`
+/// holds, with grey lanes for what the stream leaves out. `window_fault` is
+/// set when the window holds no frame (nothing is written then). A fault of
+/// the log's data is thrown.
 ConvertedLog draw_log(base::ByteSource& log, const logs::ReadOptions& read, const PictureOptions& options,
                       const std::string& name, std::ostream& svg, std::string& window_fault);
 

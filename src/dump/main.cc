@@ -21,6 +21,7 @@
 #include "base/path.h"
 #include "base/version.h"
 #include "dump/arguments.h"
+#include "dump/channel_counts.h"
 #include "dump/converted_log.h"
 #include "dump/log_listing.h"
 #include "dump/log_picture.h"
@@ -29,6 +30,8 @@
 #include "files/file_source.h"
 #include "files/result_file.h"
 #include "files/signals.h"
+#include "format/channel_choice.h"
+#include "format/dac_frames.h"
 #include "format/event_stream_reader.h"
 #include "format/log_kind.h"
 #include "logs/chain_source.h"
@@ -47,6 +50,8 @@ constexpr const char* kUsage =
     "       convrt-dump --svg OUT.svg FILE  draw the stream: channels, notes, loudness, time\n"
     "           --width N, --height N     pixels, 200-20000 and 200-10000 (1400 x 640)\n"
     "           --from T, --to T          a part of the song; T is m:ss or seconds (1:05.5)\n"
+    "           --channels LIST           of a log: the log's FM channels that fill the\n"
+    "                                     stream's five, as for convrt-batch (1,2,3,4,6)\n"
     "       convrt-dump --log FILE        list a register log, command by command\n"
     "       convrt-dump --raw-log IN OUT  write a log's commands alone (a GYMX header\n"
     "                                     dropped, packed commands inflated, a VGM or\n"
@@ -156,6 +161,12 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
     return usage_error(source.name() +
                        " is an event stream, and --loops plays a log's loop (--as-log reads it as a log)");
   }
+  if (stream && line.channels) {
+    return usage_error(
+        source.name() +
+        " is an event stream, and --channels chooses a log's channels (--as-log reads it as a log)");
+  }
+  const format::ChannelChoice chosen = line.channels.value_or(format::ChannelChoice());
   logs::ChainSource whole(std::move(head), source);
   const std::string name = base::file_of(source.name());
   if (line.mode == "--summary") {
@@ -168,16 +179,23 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
     } else {
       StreamCounter counter;
       format::EventStreamParser parser(counter);
+      ChannelCounter channels;
+      format::DacFrames dac;
       ConvertedLog converted;
       named(source, [&] {
-        converted = convert_whole_log(whole, read, parser, nullptr);
+        converted = convert_whole_log(whole, read, parser, &dac, chosen, &channels);
         return converted.warnings;
       });
       if (!parser.finish()) {
         throw std::logic_error("the conversion wrote a malformed stream: " + parser.error());
       }
+      const std::string as = chosen.in_place() ? "convrt" : "convrt-batch --channels " + chosen.text();
       write_summary(counter.finish(parser.offset()), name,
-                    "a " + converted.kind + ", converted as convrt would", converted.frame_ends, std::cout);
+                    "a " + converted.kind + ", converted as " + as + " would", converted.frame_ends,
+                    std::cout);
+      LogChannels counts = channels.finish();
+      counts.dac_frames = dac.frames();
+      write_log_channels(counts, chosen, std::cout);
     }
     return finish_output(base::kExitSuccess);
   }
@@ -186,6 +204,7 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
   options.height = line.height.value_or(options.height);
   options.from = line.from.value_or(0);
   options.to = line.to;
+  options.channels = chosen;
   files::ResultFile result(line.operands[0], source.identity());
   // Drawn in memory: a picture stays under 2 MiB.
   std::ostringstream svg;
@@ -211,14 +230,15 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
 }
 
 int run(const std::vector<std::string>& args) {
-  std::string error;
-  const std::optional<DumpArguments> line = parse_arguments(args, error);
-  if (!line) {
-    return usage_error(error);
+  DumpArguments line;
+  try {
+    line = parse_arguments(args);
+  } catch (const base::UsageError& error) {
+    return usage_error(error.what());
   }
-  const std::string& mode = line->mode;
-  const std::vector<std::string>& operands = line->operands;
-  for (const std::string& option : line->options) {
+  const std::string& mode = line.mode;
+  const std::vector<std::string>& operands = line.operands;
+  for (const std::string& option : line.options) {
     const bool picture =
         option == "--width" || option == "--height" || option == "--from" || option == "--to";
     const bool reading = option == "--as-log" || option == "--as-stream";
@@ -228,21 +248,24 @@ int run(const std::vector<std::string>& args) {
     if (reading && mode != "--svg" && mode != "--summary") {
       return usage_error(option + " goes with --svg or --summary");
     }
+    if (option == "--channels" && mode != "--svg" && mode != "--summary") {
+      return usage_error("--channels goes with --svg or --summary of a log");
+    }
     if (option == "--loops" && mode != "--raw-log" && mode != "--svg" && mode != "--summary") {
       return usage_error("--loops goes with --raw-log, --svg or --summary");
     }
   }
   for (const char* option : {"--max-output", "--max-frames"}) {
-    const bool given = std::find(line->options.begin(), line->options.end(), option) != line->options.end();
+    const bool given = std::find(line.options.begin(), line.options.end(), option) != line.options.end();
     if (given && mode != "--raw-log" && mode != "--log" && mode != "--svg" && mode != "--summary") {
       return usage_error(std::string(option) + " goes with --raw-log, --log, --svg and --summary");
     }
   }
   logs::ReadOptions read;
-  read.loops = line->loops.value_or(0);
-  read.max_output = line->max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
-  read.output_in_proportion = !line->max_output;
-  read.max_frames = line->max_frames.value_or(logs::ReadOptions::kDefaultMaxFrames);
+  read.loops = line.loops.value_or(0);
+  read.max_output = line.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
+  read.output_in_proportion = !line.max_output;
+  read.max_frames = line.max_frames.value_or(logs::ReadOptions::kDefaultMaxFrames);
   if (mode == "--help" || mode == "--version") {
     if (!operands.empty()) return usage_error(mode + " takes no file");
     if (mode == "--help") {
@@ -275,7 +298,7 @@ int run(const std::vector<std::string>& args) {
     return base::kExitSuccess;
   }
   if (mode == "--svg" || mode == "--summary") {
-    return draw_or_sum_up(*line, in, read);
+    return draw_or_sum_up(line, in, read);
   }
   if (mode == "--log") {
     files::FileSource source(in);

@@ -162,18 +162,23 @@ StreamSummary read_stream(base::ByteSource& stream, std::ostream& out, StreamVie
   return summary;
 }
 
+void write_row(std::ostream& out, const char* title, int channels,
+               const std::function<std::string(int)>& cell) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%-9s", title);
+  out << text;
+  for (int c = 1; c <= channels; ++c) {
+    std::snprintf(text, sizeof text, "%9s", cell(c).c_str());
+    out << text;
+  }
+  out << "\n";
+}
+
 void write_summary(const StreamSummary& summary, const std::string& name, const std::string& what,
                    std::optional<uint64_t> log_frame_ends, std::ostream& out) {
   constexpr int kChannels = format::kConvertedChannels;
-  const auto row = [&](const char* title, const auto& cell) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%-9s", title);
-    out << text;
-    for (int c = 1; c <= kChannels; ++c) {
-      std::snprintf(text, sizeof text, "%9s", cell(c).c_str());
-      out << text;
-    }
-    out << "\n";
+  const auto row = [&](const char* title, const std::function<std::string(int)>& cell) {
+    write_row(out, title, kChannels, cell);
   };
   out << "file     " << name << ": " << what << "\n";
   out << "frames   " << summary.frames << " represented (" << base::duration(summary.frames)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,6 +51,11 @@ enum class StreamView : uint8_t { kListing, kSummary, kCheck };
 /// Reads a stream from its start. The listing is written as the stream is
 /// read, so a malformed stream is listed up to its fault.
 StreamSummary read_stream(base::ByteSource& stream, std::ostream& out, StreamView view);
+
+/// Writes one row of a summary's table: its title, then a column for each
+/// channel from 1 to `channels`.
+void write_row(std::ostream& out, const char* title, int channels,
+               const std::function<std::string(int)>& cell);
 
 /// Writes a well-formed stream's summary under the line that names its file
 /// (`what` says what it is); `log_frame_ends`, for a log converted to give

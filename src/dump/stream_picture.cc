@@ -19,7 +19,8 @@ namespace {
 constexpr int kChannels = format::kConvertedChannels;
 constexpr std::array<const char*, kChannels + 1> kColours = {"",        "#e6194b", "#3cb44b",
                                                              "#4363d8", "#f58231", "#911eb4"};
-constexpr std::array<const char*, kLanes> kLaneNames = {"ch6 FM", "ch6 DAC", "PSG tones", "PSG noise"};
+/// The first lane's name is the FM channel's left out: "ch6 FM" for the converter's stream.
+constexpr std::array<const char*, kLanes> kLaneNames = {" FM", "ch6 DAC", "PSG tones", "PSG noise"};
 constexpr const char* kLaneColour = "#8c8c8c";
 
 constexpr double kLeft = 60;
@@ -364,7 +365,7 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
     line<kLineSize>(svg,
                     "<rect x=\"%.1f\" y=\"32\" width=\"12\" height=\"12\" fill=\"%s\"/>"
                     "<text x=\"%.1f\" y=\"42\">ch%d</text>\n",
-                    x, kColours[c], x + 16, c);
+                    x, kColours[c], x + 16, options_.channels.list()[c - 1]);
   }
   x += 12;
   line<kLineSize>(svg, "<text x=\"%.1f\" y=\"42\" fill=\"#555555\">loudness: silent</text>\n", x);
@@ -430,11 +431,14 @@ std::string StreamPicture::write(uint64_t stream_frames, const PictureTitle& tit
   if (options_.lanes) {
     for (int lane = 0; lane < kLanes; ++lane) {
       const double y = plot_bottom + 6 + lane * kLaneStep;
+      const std::string name = lane == static_cast<int>(Lane::kFmLeftOut)
+                                   ? "ch" + std::to_string(options_.channels.left_out()) + kLaneNames[lane]
+                                   : kLaneNames[lane];
       line<kLineSize>(
           svg,
           "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f0f0f0\"/>"
           "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" font-size=\"10\" fill=\"#666666\">%s</text>\n",
-          kLeft, y, plot_width, kLaneHeight, kLeft - 6, y + 8.5, kLaneNames[lane]);
+          kLeft, y, plot_width, kLaneHeight, kLeft - 6, y + 8.5, name.c_str());
     }
   }
 

@@ -10,6 +10,7 @@
 
 #include "base/byte_source.h"
 #include "dump/stream_notes.h"
+#include "format/channel_choice.h"
 
 namespace convrt::dump {
 
@@ -29,10 +30,13 @@ struct PictureOptions {
   uint64_t from = 0;           ///< The first frame drawn, counted from 0.
   std::optional<uint64_t> to;  ///< The frame after the last one drawn; the end when not given.
   bool lanes = false;          ///< Grey lanes for what the stream leaves out.
+  /// The log's channels in the stream's five, which the legend names; the
+  /// one left out has the first grey lane.
+  format::ChannelChoice channels;
 };
 
 /// What the stream leaves out of a log, each drawn in a grey lane of its own.
-enum class Lane : uint8_t { kFm6, kDac, kPsgTones, kPsgNoise };
+enum class Lane : uint8_t { kFmLeftOut, kDac, kPsgTones, kPsgNoise };
 inline constexpr int kLanes = 4;
 
 /// What the title names: the file, and for a log its title tags.

@@ -11,7 +11,7 @@ constexpr const char* kBadPreamble = "the preamble holds a byte other than 0";
 
 }  // namespace
 
-std::optional<StreamItem> begin_item(uint8_t byte, size_t at, bool& in_record, std::string& fault) {
+std::optional<StreamItem> begin_item(uint8_t byte, size_t at, bool& in_record) {
   if (byte == kIdleMarker) {
     in_record = false;
     return StreamItem{StreamItem::kIdleMarker, at, kIdleRun};
@@ -21,12 +21,7 @@ std::optional<StreamItem> begin_item(uint8_t byte, size_t at, bool& in_record, s
     return StreamItem{StreamItem::kFrameMarker, at, byte - kFrameMarker};
   }
   const std::optional<EventCode> code = decode_code(byte);
-  if (!code) {
-    fault = "code byte " + std::to_string(byte) + " never occurs";
-    return std::nullopt;
-  }
-  if (!in_record) {
-    fault = "event code " + std::to_string(byte) + " outside a frame record";
+  if (!code || !in_record) {
     return std::nullopt;
   }
   StreamItem item{StreamItem::kEvent, at};
@@ -40,6 +35,11 @@ std::optional<StreamItem> begin_item(uint8_t byte, size_t at, bool& in_record, s
 void take_operand(StreamItem& item, uint8_t operand) {
   item.operand = operand;
   item.value = item.code.kind == EventKind::kPeriod ? item.code.key_or_period_high * 256 + operand : operand;
+}
+
+std::string misplaced_byte(uint8_t byte) {
+  return decode_code(byte) ? "event code " + std::to_string(byte) + " outside a frame record"
+                           : "code byte " + std::to_string(byte) + " never occurs";
 }
 
 std::string cut_operand(uint8_t code_byte) {
@@ -101,10 +101,9 @@ std::optional<StreamItem> EventStreamReader::next() {
   if (!byte) {
     return std::nullopt;
   }
-  std::string fault;
-  std::optional<StreamItem> item = begin_item(*byte, at, in_record_, fault);
+  std::optional<StreamItem> item = begin_item(*byte, at, in_record_);
   if (!item) {
-    return fail(fault, at);
+    return fail(misplaced_byte(*byte), at);
   }
   if (item->kind == StreamItem::kEvent && item->code.has_operand()) {
     const std::optional<uint8_t> operand = take();
@@ -133,10 +132,9 @@ void EventStreamParser::write(const uint8_t* data, size_t size) {
       items_.item(*pending_);
       pending_.reset();
     } else {
-      std::string fault;
-      std::optional<StreamItem> item = begin_item(byte, offset_, in_record_, fault);
+      std::optional<StreamItem> item = begin_item(byte, offset_, in_record_);
       if (!item) {
-        fail(fault, offset_);
+        fail(misplaced_byte(byte), offset_);
       } else if (item->kind == StreamItem::kEvent && item->code.has_operand()) {
         pending_ = item;
         pending_code_ = byte;

@@ -39,9 +39,11 @@ struct StreamItem {
 
 /// The item that `byte`, at offset `at`, begins; `in_record` tells whether a
 /// frame record is open and is kept up to date. An event with an operand
-/// still needs `take_operand`. Nothing, with `fault` set, for a byte that
-/// cannot stand there.
-std::optional<StreamItem> begin_item(uint8_t byte, size_t at, bool& in_record, std::string& fault);
+/// still needs `take_operand`. Nothing for a byte that cannot stand there,
+/// which `misplaced_byte` then describes.
+std::optional<StreamItem> begin_item(uint8_t byte, size_t at, bool& in_record);
+/// The fault of a byte that `begin_item` refused.
+std::string misplaced_byte(uint8_t byte);
 /// Completes an event with its operand byte.
 void take_operand(StreamItem& item, uint8_t operand);
 /// The fault of a stream that ends before the operand of `code_byte`.

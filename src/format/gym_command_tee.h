@@ -18,6 +18,20 @@ class GymCommandVisitor {
   virtual void command(const GymCommand& command) = 0;
 };
 
+/// Shows each command to two visitors, in turn.
+class VisitorPair : public GymCommandVisitor {
+ public:
+  VisitorPair(GymCommandVisitor& first, GymCommandVisitor& second) : first_(first), second_(second) {}
+  void command(const GymCommand& command) override {
+    first_.command(command);
+    second_.command(command);
+  }
+
+ private:
+  GymCommandVisitor& first_;
+  GymCommandVisitor& second_;
+};
+
 /// Passes a log's bytes on to `next` as they come, in pieces of any size,
 /// and shows `visitor` each command as `GymCommandReader` reads it: a first
 /// byte "G" starts a header that holds no command, and `finish` shows the

@@ -30,7 +30,7 @@ TEST(LogWord, NamesWhatTheFileIsAfterANormalEnd) {
   } cases[] = {
       {concat({hex("56676D20"), std::vector<uint8_t>(252, 0)}), "is a VGM log"},
       {hex("1F 8B 08 00 00 00 00 00"), "is gzipped (a VGZ or another packed log)"},
-      {concat({gymx_start(), hex("01 28 F0 00")}), "begins with a GYMX header (its commands maybe packed)"},
+      {concat({gymx_start(), hex("01 28 F0 00")}), "begins with a GYMX header (its commands may be packed)"},
       {hex("01 28 F0 00"), ""},
       {concat({hex("47"), std::vector<uint8_t>(300, 0)}), ""},
       {hex("47 59 4D 58 00"), ""},  // "GYMX" too short for its header

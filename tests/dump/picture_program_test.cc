@@ -88,12 +88,7 @@ class PictureProgram : public ::testing::Test {
  protected:
   testing::TempFolder dir;
 
-  std::optional<testing::PngImage> render(const std::string& svg) {
-    std::string error;
-    auto image = testing::render_svg(dir / svg, error);
-    EXPECT_TRUE(image) << error;
-    return image;
-  }
+  testing::PngImage render(const std::string& svg) { return testing::render_svg(dir / svg); }
 };
 
 // 120 frames: channel 2 plays A4 (period 412) for the first 60 at the
@@ -107,22 +102,21 @@ TEST_F(PictureProgram, ALoneNoteLandsAtItsRowInItsChannelsColour) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string svg = text_of(dir / "two.svg");
   const auto image = render("two.svg");
-  ASSERT_TRUE(image);
-  EXPECT_EQ(image->width, 1400);
-  EXPECT_EQ(image->height, 640);
+  EXPECT_EQ(image.width, 1400);
+  EXPECT_EQ(image.height, 640);
   const int a4 = static_cast<int>(row_of(svg, "A4"));
   const int c4 = static_cast<int>(row_of(svg, "C4"));
   EXPECT_GT(c4 - a4, 100) << "nine semitones apart";
-  EXPECT_TRUE(near(image->at(x_of(30, 120), a4), kGreen))
-      << ::testing::PrintToString(image->at(x_of(30, 120), a4));
-  EXPECT_TRUE(near(image->at(x_of(90, 120), c4), kOrange))
-      << ::testing::PrintToString(image->at(x_of(90, 120), c4));
+  EXPECT_TRUE(near(image.at(x_of(30, 120), a4), kGreen))
+      << ::testing::PrintToString(image.at(x_of(30, 120), a4));
+  EXPECT_TRUE(near(image.at(x_of(90, 120), c4), kOrange))
+      << ::testing::PrintToString(image.at(x_of(90, 120), c4));
   // Nothing at the rows next to them, nor where the other note is.
   for (const char* other : {"G#4", "A#4"}) {
-    EXPECT_LT(ink(image->at(x_of(30, 120), static_cast<int>(row_of(svg, other)))), 30) << other;
+    EXPECT_LT(ink(image.at(x_of(30, 120), static_cast<int>(row_of(svg, other)))), 30) << other;
   }
-  EXPECT_LT(ink(image->at(x_of(90, 120), a4)), 30);
-  EXPECT_LT(ink(image->at(x_of(30, 120), c4)), 30);
+  EXPECT_LT(ink(image.at(x_of(90, 120), a4)), 30);
+  EXPECT_LT(ink(image.at(x_of(30, 120), c4)), 30);
 }
 
 TEST_F(PictureProgram, ALouderNoteIsDrawnStronger) {
@@ -133,24 +127,23 @@ TEST_F(PictureProgram, ALouderNoteIsDrawnStronger) {
   ASSERT_EQ(dump(dir.path(), {"--svg", "loud.svg", "loud.bin"}).status, 0);
   const std::string svg = text_of(dir / "loud.svg");
   const auto image = render("loud.svg");
-  ASSERT_TRUE(image);
   const int row = static_cast<int>(row_of(svg, "B3"));
   const auto thickness = [&](int x) {
     int rows = 0;
     for (int y = row - 20; y <= row + 20; ++y) {
-      rows += ink(image->at(x, y)) > 60 ? 1 : 0;
+      rows += ink(image.at(x, y)) > 60 ? 1 : 0;
     }
     return rows;
   };
   const int loud = x_of(30, 180);
   const int quiet = x_of(90, 180);
   const int silent = x_of(150, 180);
-  EXPECT_TRUE(near(image->at(loud, row), kRed));
-  EXPECT_GT(ink(image->at(loud, row)), ink(image->at(quiet, row)) + 120) << "visibly stronger";
+  EXPECT_TRUE(near(image.at(loud, row), kRed));
+  EXPECT_GT(ink(image.at(loud, row)), ink(image.at(quiet, row)) + 120) << "visibly stronger";
   EXPECT_GT(thickness(loud), thickness(quiet) + 2) << "and thicker";
   EXPECT_GT(thickness(quiet), 0);
   // A key-on at level 0 is an outline: its middle is empty, its edges are not.
-  EXPECT_LT(ink(image->at(silent, row)), 30);
+  EXPECT_LT(ink(image.at(silent, row)), 30);
   EXPECT_GT(thickness(silent), 1);
 }
 
@@ -214,18 +207,16 @@ TEST_F(PictureProgram, LanesOfALogDrawnDirectlyShowWhatTheStreamLeavesOut) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string svg = text_of(dir / "lanes.svg");
     const auto image = render("lanes.svg");
-    ASSERT_TRUE(image);
-    expect_lanes(*image, svg);
+    expect_lanes(image, svg);
     // Channel 1's note, from the stream the log converts to, sounds throughout.
     const int row = static_cast<int>(row_of(svg, "B3"));
-    EXPECT_TRUE(near(image->at(x_of(200, 420), row), kRed)) << log;
+    EXPECT_TRUE(near(image.at(x_of(200, 420), row), kRed)) << log;
   }
   // From a pipe too.
   const std::vector<uint8_t> vgz = read_file(dir / "lanes.vgz");
   ASSERT_EQ(dump(dir.path(), {"--svg", "piped.svg", "-"}, std::string(vgz.begin(), vgz.end())).status, 0);
   const auto piped = render("piped.svg");
-  ASSERT_TRUE(piped);
-  expect_lanes(*piped, text_of(dir / "piped.svg"));
+  expect_lanes(piped, text_of(dir / "piped.svg"));
 }
 
 TEST_F(PictureProgram, TheExampleVgzShowsItsDrum) {
@@ -234,11 +225,10 @@ TEST_F(PictureProgram, TheExampleVgzShowsItsDrum) {
   const std::string svg = text_of(dir / "tune.svg");
   EXPECT_NE(svg.find(">tune.vgz \u00b7 Example Tune"), std::string::npos);
   const auto image = render("tune.svg");
-  ASSERT_TRUE(image);
   const int y = static_cast<int>(row_of(svg, "ch6 DAC"));
   int grey = 0;
   for (int x = 60; x < 1384; ++x) {
-    grey += near(image->at(x, y), kLaneGrey) ? 1 : 0;
+    grey += near(image.at(x, y), kLaneGrey) ? 1 : 0;
   }
   EXPECT_GT(grey, 100) << "a drum every half second";
   EXPECT_LT(grey, 1000);
@@ -254,11 +244,9 @@ void expect_picture(const std::string& path, int width, int height) {
     // The largest are rendered at a tenth of their size, which is enough to
     // show they are whole.
     const double zoom = width * height > 4'000'000 ? 0.1 : 1;
-    std::string error;
-    const auto image = testing::render_svg(path, error, zoom);
-    ASSERT_TRUE(image) << error;
-    EXPECT_EQ(image->width, static_cast<int>(width * zoom)) << path;
-    EXPECT_EQ(image->height, static_cast<int>(height * zoom)) << path;
+    const testing::PngImage image = testing::render_svg(path, zoom);
+    EXPECT_EQ(image.width, static_cast<int>(width * zoom)) << path;
+    EXPECT_EQ(image.height, static_cast<int>(height * zoom)) << path;
   }
 }
 
@@ -370,7 +358,11 @@ TEST_F(PictureProgram, StreamOrLogByTheFirstBytesOrAsTold) {
   // A log summed up counts the stream convrt makes of it, and the log's frame ends.
   const testing::Run log = dump(dir.path(), {"--summary", "run.gym"});
   const testing::Run converted = dump(dir.path(), {"--summary", "run.bin"});
-  EXPECT_EQ(log.out.substr(log.out.find("bytes")), converted.out.substr(converted.out.find("bytes")));
+  // (Then the log's own channels are counted.)
+  const size_t counts = log.out.find("The log's FM channels");
+  ASSERT_NE(counts, std::string::npos) << log.out;
+  EXPECT_EQ(log.out.substr(log.out.find("bytes"), counts - log.out.find("bytes")),
+            converted.out.substr(converted.out.find("bytes")));
   EXPECT_NE(log.out.find("log      44 frame ends, the last one implicit (0:00.73)"), std::string::npos)
       << log.out;
 }

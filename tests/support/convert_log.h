@@ -21,10 +21,11 @@ inline std::vector<uint8_t> convert_log(std::span<const uint8_t> log, size_t chu
 }
 
 /// The push form's conversion of `log`, handed over in pieces whose sizes
-/// cycle through `pieces` (the last may be shorter).
-inline std::vector<uint8_t> convert_log_pushed(std::span<const uint8_t> log, std::vector<size_t> pieces) {
+/// cycle through `pieces` (the last may be shorter), of the `channels` chosen.
+inline std::vector<uint8_t> convert_log_pushed(std::span<const uint8_t> log, std::vector<size_t> pieces,
+                                               const format::ChannelChoice& channels = {}) {
   MemorySink sink;
-  convert::ConversionSink conversion(sink);
+  convert::ConversionSink conversion(sink, channels);
   for (size_t at = 0, i = 0; at < log.size(); at += pieces[i], i = (i + 1) % pieces.size()) {
     conversion.write(log.data() + at, std::min(pieces[i], log.size() - at));
   }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "support/program_runner.h"
 
@@ -30,11 +31,10 @@ std::array<int, 4> PngImage::at(int x, int y) const {
   return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
-std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string& error) {
+PngImage read_png(const std::vector<uint8_t>& bytes) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) {
-    error = "not a PNG";
-    return std::nullopt;
+    throw std::runtime_error("not a PNG");
   }
   PngImage image;
   int channels = 0;
@@ -45,16 +45,14 @@ std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string&
                            bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
     const uint8_t* data = &bytes[at + 8];
     if (at + 12 + length > bytes.size()) {
-      error = "a chunk runs past the end";
-      return std::nullopt;
+      throw std::runtime_error("a chunk runs past the end");
     }
     if (type == "IHDR") {
       image.width = static_cast<int>(big_endian(data));
       image.height = static_cast<int>(big_endian(data + 4));
       channels = data[9] == 6 ? 4 : data[9] == 2 ? 3 : 0;
       if (data[8] != 8 || channels == 0 || data[12] != 0) {
-        error = "not 8-bit RGB or RGBA without interlacing";
-        return std::nullopt;
+        throw std::runtime_error("not 8-bit RGB or RGBA without interlacing");
       }
     } else if (type == "IDAT") {
       packed.insert(packed.end(), data, data + length);
@@ -65,8 +63,7 @@ std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string&
   std::vector<uint8_t> raw((stride + 1) * static_cast<size_t>(image.height));
   uLongf size = raw.size();
   if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) {
-    error = "the image data do not inflate to the image's size";
-    return std::nullopt;
+    throw std::runtime_error("the image data do not inflate to the image's size");
   }
   std::vector<uint8_t> pixels(stride * static_cast<size_t>(image.height));
   for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
@@ -99,16 +96,15 @@ std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string&
 
 bool have_rsvg_convert() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
 
-std::optional<PngImage> render_svg(const std::string& svg, std::string& error, double zoom) {
+PngImage render_svg(const std::string& svg, double zoom) {
   const std::string png = svg + ".png";
   const Run run =
       run_program_at("/bin/sh", ".", "",
                      {"-c", "exec rsvg-convert -z \"$2\" \"$0\" -o \"$1\"", svg, png, std::to_string(zoom)});
   if (run.status != 0) {
-    error = "rsvg-convert refused " + svg + ": " + run.err;
-    return std::nullopt;
+    throw std::runtime_error("rsvg-convert refused " + svg + ": " + run.err);
   }
-  return read_png(read_file(png), error);
+  return read_png(read_file(png));
 }
 
 }  // namespace convrt::testing

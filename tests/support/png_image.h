@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,16 @@ struct PngImage {
 };
 
 /// Reads a PNG of 8-bit RGB or RGBA, not interlaced (what rsvg-convert
-/// writes); nullopt, with `error`, for anything else.
-std::optional<PngImage> read_png(const std::vector<uint8_t>& bytes, std::string& error);
+/// writes); anything else is thrown as `std::runtime_error`, which fails the
+/// test with its words.
+PngImage read_png(const std::vector<uint8_t>& bytes);
 
 /// Whether librsvg's rsvg-convert is on PATH.
 bool have_rsvg_convert();
 
-/// Renders the SVG file `svg` with rsvg-convert, scaled by `zoom`; nullopt,
-/// with `error`, when the renderer refuses it.
-std::optional<PngImage> render_svg(const std::string& svg, std::string& error, double zoom = 1);
+/// Renders the SVG file `svg` with rsvg-convert, scaled by `zoom`; a refusal
+/// is thrown as for `read_png`.
+PngImage render_svg(const std::string& svg, double zoom = 1);
 
 }  // namespace convrt::testing
 

@@ -1,6 +1,7 @@
 #include "logs/vgm/dac_streams.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "format/gym_command_reader.h"
 #include "logs/vgm/vgm_commands.h"
@@ -93,6 +94,7 @@ void DacStreams::begin(int id, uint64_t now) {
 }
 
 void DacStreams::anchor(Stream& s, uint64_t now, int periods) {
+  assert(periods == 0 || periods == 1);
   s.whole = s.rate == 0 ? 0 : kSampleRate / s.rate;
   s.part = s.rate == 0 ? 0 : kSampleRate % s.rate;
   s.anchor = now;
@@ -172,6 +174,7 @@ uint64_t DacStreams::due_before(const Stream& s, uint64_t until, uint64_t limit)
   // Write i from now is due at due + i × whole + floor((remainder + i × part)
   // ÷ rate): from due + floor(i × 44100 ÷ rate) to one sample later. So every
   // write before `known` is due before `until`, and none from `bound` on.
+  assert(s.rate > 0 && s.due < until);
   const uint64_t ahead = until - s.due;
   const Wide bound = Wide{ahead} * s.rate / kSampleRate + 2;
   const Wide known = Wide{ahead - 1} * s.rate / kSampleRate;
