@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -681,7 +682,14 @@ TEST_F(BatchTest, MemoryDoesNotGrowWithTheJobs) {
     write_file(dir / ("bank" + std::to_string(i) + ".vgm"), writer.bytes());
     args.push_back("bank" + std::to_string(i) + ".vgm");
   }
-  const testing::Run run = batch(dir.path(), args);
+  const testing::Run run = testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "", args, [] {
+#ifdef CONVRT_SANITIZED
+    // Memory let go is memory given back, as without the sanitizer.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string all = std::string(options != nullptr ? options : "") + ":quarantine_size_mb=0";
+    ::setenv("ASAN_OPTIONS", all.c_str(), 1);
+#endif
+  });
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "convrt-batch: 24 converted, 0 passed over, 0 failed\n");
   // 512 MiB for the banks of all files but the earliest under way, which
