@@ -22,7 +22,7 @@ using testing::concat;
 using testing::hex;
 
 #ifdef CONVRT_SANITIZED
-constexpr rlim_t kCpuSeconds = 60;  // an unoptimised, instrumented build: only that it ends
+constexpr rlim_t kCpuSeconds = 120;  // an unoptimised, instrumented build: only that it ends
 #else
 constexpr rlim_t kCpuSeconds = 2;
 #endif
@@ -132,6 +132,10 @@ std::vector<Mode> modes() {
       {"dialogue", nullptr, {}, {}},
   };
 }
+
+// Shown by name in the tests' names.
+void PrintTo(const Hostile& log, std::ostream* out) { *out << log.name; }
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
 
 class HostileLog : public ::testing::TestWithParam<std::tuple<Hostile, Mode>> {};
 
