@@ -19,8 +19,10 @@ run: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target programs
 	$(BUILD)/convrt
 
+# Every skipped test says why after the run.
 test: build
-	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS); status=$$?; \
+	  cd $(CURDIR) && bash tools/skipped_tests.sh $(BUILD); exit $$status
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target measure read_floor make_bench_log convrt

@@ -96,15 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     convrt::MemorySource source(bytes, 1 + size % 7);
     std::ostringstream svg;
-    convrt::dump::draw_stream(source, options, convrt::dump::PictureTitle{"fuzz", {}}, svg);
+    try {
+      convrt::dump::draw_stream(source, options, convrt::dump::PictureTitle{"fuzz", {}}, svg);
+    } catch (const convrt::base::Error&) {
+    }
     if (svg.str().size() > convrt::dump::kMaxPictureBytes) {
       __builtin_trap();
     }
     convrt::MemorySource log(bytes, 1 + size % 7);
     std::ostringstream log_svg;
-    std::string window;
     try {
-      convrt::dump::draw_log(log, {}, options, "fuzz", log_svg, window);
+      options.lanes = true;
+      convrt::dump::StreamPicture picture(options);
+      const convrt::dump::ConvertedLog converted = convrt::dump::gather_log(log, {}, picture);
+      picture.write(convrt::dump::PictureTitle{"fuzz", converted.tags}, log_svg);
     } catch (const convrt::base::Error&) {
     }
     if (log_svg.str().size() > convrt::dump::kMaxPictureBytes) {

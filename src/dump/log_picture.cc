@@ -1,5 +1,8 @@
 #include "dump/log_picture.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "format/event_stream_reader.h"
 #include "format/ym2612.h"
 
@@ -78,22 +81,17 @@ void LaneTracker::end() {
   }
 }
 
-ConvertedLog draw_log(base::ByteSource& log, const logs::ReadOptions& read, const PictureOptions& options,
-                      const std::string& name, std::ostream& svg, std::string& window_fault) {
-  PictureOptions with_lanes = options;
-  with_lanes.lanes = true;
-  StreamPicture picture(with_lanes);
+ConvertedLog gather_log(base::ByteSource& log, const logs::ReadOptions& read, StreamPicture& picture) {
   NoteTracker notes([&picture](const Note& note) { picture.add_note(note); });
   format::EventStreamParser stream(notes);
-  LaneTracker lanes(picture, options.channels.left_out());
-  ConvertedLog converted = convert_whole_log(log, read, stream, &lanes, options.channels);
+  LaneTracker lanes(picture, picture.options().channels.left_out());
+  ConvertedLog converted = convert_whole_log(log, read, stream, &lanes, picture.options().channels);
   lanes.end();
   if (!stream.finish()) {
     throw std::logic_error("the conversion wrote a malformed stream: " + stream.error());
   }
   notes.end();
-  PictureTitle title{name, converted.tags};
-  window_fault = picture.write(std::max(notes.frames(), converted.frame_ends), title, svg);
+  picture.last(std::max(notes.frames(), converted.frame_ends));
   return converted;
 }
 

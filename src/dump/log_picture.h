@@ -3,9 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <ostream>
-#include <string>
-#include <vector>
 
 #include "base/byte_source.h"
 #include "dump/converted_log.h"
@@ -43,13 +40,13 @@ class LaneTracker : public format::GymCommandVisitor {
   uint64_t frame_ = 0;
 };
 
-/// Draws a log directly: converted as it is read, in bounded memory, the
-/// picture shows what its event stream of the channels chosen in `options`
-/// holds, with grey lanes for what the stream leaves out. `window_fault` is
-/// set when the window holds no frame (nothing is written then). A fault of
-/// the log's data is thrown.
-ConvertedLog draw_log(base::ByteSource& log, const logs::ReadOptions& read, const PictureOptions& options,
-                      const std::string& name, std::ostream& svg, std::string& window_fault);
+/// Gathers the picture of a log: converted as it is read, in bounded memory,
+/// the picture shows what its event stream of the channels chosen in the
+/// picture's options holds, with grey lanes for what the stream leaves out
+/// when the options ask for them. A fault of the log's data is thrown. The
+/// picture is then ready to be written, after the caller has told the log's
+/// warnings.
+ConvertedLog gather_log(base::ByteSource& log, const logs::ReadOptions& read, StreamPicture& picture);
 
 }  // namespace convrt::dump
 

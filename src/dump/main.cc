@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "base/exit_status.h"
 #include "base/path.h"
+#include "base/text_format.h"
 #include "base/version.h"
 #include "dump/arguments.h"
 #include "dump/channel_counts.h"
@@ -208,20 +209,27 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
   files::ResultFile result(line.operands[0], source.identity());
   // Drawn in memory: a picture stays under 2 MiB.
   std::ostringstream svg;
-  std::string window_fault;
-  if (stream) {
-    bool window = false;
-    const std::string fault = draw_stream(whole, options, PictureTitle{name, {}}, svg, &window);
-    if (window) {
-      window_fault = fault;
-    } else if (!fault.empty()) {
-      throw base::Error(source.name() + ": malformed stream: " + fault);
+  try {
+    if (stream) {
+      try {
+        draw_stream(whole, options, PictureTitle{name, {}}, svg);
+      } catch (const MalformedStream& fault) {
+        throw base::Error(source.name() + ": malformed stream: " + fault.what());
+      }
+    } else {
+      options.lanes = true;
+      StreamPicture picture(options);
+      ConvertedLog converted;
+      named(source, [&] {
+        converted = gather_log(whole, read, picture);
+        return converted.warnings;
+      });
+      picture.write(PictureTitle{name, converted.tags}, svg);
     }
-  } else {
-    named(source, [&] { return draw_log(whole, read, options, name, svg, window_fault).warnings; });
-  }
-  if (!window_fault.empty()) {
-    return usage_error(source.name() + ": " + window_fault);
+  } catch (const EmptyWindow& window) {
+    return usage_error(source.name() + ": --from " + base::duration(window.from) +
+                       " is at or past the end, " + base::duration(window.frames) + " (" +
+                       std::to_string(window.frames) + " frames): nothing to draw");
   }
   const std::string picture = svg.str();
   result.write(reinterpret_cast<const uint8_t*>(picture.data()), picture.size());

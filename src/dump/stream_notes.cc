@@ -5,7 +5,8 @@ namespace convrt::dump {
 void NoteTracker::close(int channel, uint64_t at) {
   Voice& v = voices_[channel];
   if (v.on && v.period != 0 && at > v.since) {
-    notes_(Note{channel, v.since, at, v.period, v.level});
+    notes_(Note{channel, v.since, at, v.period, v.level, v.struck});
+    v.struck = false;
   }
   v.since = at;
 }
@@ -36,6 +37,7 @@ void NoteTracker::item(const format::StreamItem& item) {
     case format::EventKind::kKey:
       close(c, at_);
       v.on = item.value != 0;
+      v.struck = v.on;
       break;
     default:
       break;
@@ -50,10 +52,10 @@ void NoteTracker::end() {
   }
 }
 
-std::string read_notes(base::ByteSource& stream, NoteTracker& notes) {
+void read_notes(base::ByteSource& stream, NoteTracker& notes) {
   format::EventStreamReader reader(stream);
   if (!reader.read_preamble()) {
-    return reader.error();
+    throw MalformedStream(reader.error());
   }
   while (true) {
     notes.idle(reader.skip_idle_markers());
@@ -64,7 +66,9 @@ std::string read_notes(base::ByteSource& stream, NoteTracker& notes) {
     notes.item(*item);
   }
   notes.end();
-  return reader.error();
+  if (!reader.error().empty()) {
+    throw MalformedStream(reader.error());
+  }
 }
 
 }  // namespace convrt::dump

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/byte_source.h"
+#include "base/error.h"
 #include "format/event_codes.h"
 #include "format/event_stream_reader.h"
 
@@ -19,10 +20,12 @@ struct Note {
   uint64_t to;
   int period;
   int level;
+  bool struck = false;  ///< Keyed on at `from`, not a change of period or level while it sounds.
 };
 
-/// Follows a stream's items and tells each note once it ends. A key-on of a
-/// sounding channel starts a new note; a period of 0 sounds nothing.
+/// Follows a stream's items and tells each note once it ends. A key-on starts
+/// a new note, struck, also on a sounding channel; a period of 0 sounds
+/// nothing.
 class NoteTracker : public format::StreamItemSink {
  public:
   explicit NoteTracker(std::function<void(const Note&)> notes) : notes_(std::move(notes)) {}
@@ -41,6 +44,7 @@ class NoteTracker : public format::StreamItemSink {
     int period = 0;
     int level = 0;
     uint64_t since = 0;
+    bool struck = false;  ///< Keyed on since `since`, and not sounded yet.
   };
   void close(int channel, uint64_t at);
 
@@ -50,9 +54,15 @@ class NoteTracker : public format::StreamItemSink {
   uint64_t at_ = 0;  ///< The frame the current record stands for.
 };
 
+/// A fault of a stream's bytes, as the stream's reader tells it.
+struct MalformedStream : base::DataError {
+  using DataError::DataError;
+};
+
 /// Reads a stream into `notes` from its start, taking runs of idle markers
-/// at once. Returns the stream's fault, or an empty text.
-std::string read_notes(base::ByteSource& stream, NoteTracker& notes);
+/// at once. Throws MalformedStream at a fault, once the notes before it
+/// have ended.
+void read_notes(base::ByteSource& stream, NoteTracker& notes);
 
 }  // namespace convrt::dump
 

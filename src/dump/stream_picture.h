@@ -1,6 +1,7 @@
 #ifndef CONVRT_DUMP_STREAM_PICTURE_H_
 #define CONVRT_DUMP_STREAM_PICTURE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "base/error.h"
 #include "dump/stream_notes.h"
 #include "format/channel_choice.h"
 
@@ -45,11 +47,20 @@ struct PictureTitle {
   std::vector<std::string> tags;  ///< Not yet made safe; empty ones are left out.
 };
 
+/// A window that starts at or past the end of what there is to draw: frame
+/// `from` of `frames`. Nothing is written then.
+struct EmptyWindow : base::Error {
+  EmptyWindow(uint64_t from, uint64_t frames);
+  uint64_t from;
+  uint64_t frames;
+};
+
 /// The notes of a stream and the lanes of its log, gathered as they are read
 /// once, in fixed memory: for each channel and lane a row of time columns,
-/// each holding the note that sounds longest in it. When a note ends beyond
-/// the last column, neighbouring columns merge in pairs and each then covers
-/// twice as many frames. Only what falls in the window is kept.
+/// each holding the note that sounds longest in it, and whether it is keyed
+/// on there. When a note ends beyond the last column, neighbouring columns
+/// merge in pairs and each then covers twice as many frames. Only what falls
+/// in the window is kept.
 class StreamPicture {
  public:
   explicit StreamPicture(const PictureOptions& options);
@@ -58,14 +69,21 @@ class StreamPicture {
   /// `lane` plays in the frames from `from` up to, not including, `to`.
   void add_lane(Lane lane, uint64_t from, uint64_t to);
 
-  /// Writes the picture of `frames` frames (taken as the end of the last note
-  /// or lane if that is later): one colour per channel, time along x, notes
-  /// along y with a row per semitone, loudness as the bars' strength and
-  /// thickness, the title and legends. Within one pixel column each channel
-  /// shows its longest note; when the bars would not fit the bound, cells of
-  /// several pixels do. Returns an empty text, or, when the window holds no
-  /// frame, says why and writes nothing.
-  std::string write(uint64_t frames, const PictureTitle& title, std::ostream& svg);
+  /// What is drawn lasts `frames` frames at least: the end of the stream or
+  /// log, beyond its last note or lane.
+  void last(uint64_t frames) { end_ = std::max(end_, frames); }
+
+  /// Writes the picture: one colour per channel, time along x, notes along y
+  /// with a row per semitone, loudness as the bars' strength and thickness,
+  /// the title and legends, every text within the canvas and clear of the
+  /// others. Within one pixel column each channel shows its longest note; a
+  /// note keyed on again while it sounds starts a bar of its own, a pixel
+  /// after the last; channels on one note share its row. When the bars would
+  /// not fit the bound, cells of several pixels do. Throws EmptyWindow,
+  /// having written nothing, when the window holds no frame.
+  void write(const PictureTitle& title, std::ostream& svg);
+
+  [[nodiscard]] const PictureOptions& options() const { return options_; }
 
   /// How many frames a column covers now.
   [[nodiscard]] uint64_t frames_per_column() const { return uint64_t{1} << shift_; }
@@ -81,24 +99,52 @@ class StreamPicture {
     uint64_t frames = 0;  ///< How long the note sounds in the column; 0 for none.
     int period = 0;
     int level = 0;
+    bool struck = false;  ///< The note is keyed on within the column.
     void merge(const Column& other);
   };
   /// A run of neighbouring cells with one note, in frames of the window.
   struct Bar {
     size_t row;
-    Column note;
+    Column note;  ///< Struck when its first cell is.
     uint64_t from;
     uint64_t to;
   };
+  /// A bar as drawn: in pixels, in its part of its note's row.
+  struct DrawnBar {
+    size_t row;
+    int note;  ///< Its note's row; none for a lane.
+    int level;
+    double left;
+    double right;
+    int part = 0;  ///< Of `parts` that share the note's row here, counted from the top.
+    int parts = 1;
+  };
+  struct Layout;
 
   /// Adds a note to row `row` in absolute frames, cut at the window's edges.
   /// Returns whether any of it falls in the window.
-  bool add(size_t row, uint64_t from, uint64_t to, int period, int level);
+  bool add(size_t row, uint64_t from, uint64_t to, int period, int level, bool struck);
   /// Merges columns in pairs until frame `frame` of the window falls within the row.
   void cover(uint64_t frame);
+
   /// The bars of every row, for a window of `span` frames: the columns that
   /// fall in one of `cell_count` cells across merged.
   [[nodiscard]] std::vector<Bar> bars(uint64_t span, double cell_count) const;
+  /// Where everything goes; throws EmptyWindow when the window holds no frame.
+  [[nodiscard]] Layout lay_out(const PictureTitle& title);
+  /// The bars as drawn, in cells of as many pixels as it takes to stay
+  /// within the bound.
+  [[nodiscard]] std::vector<DrawnBar> bars_within_bound(const Layout& layout) const;
+  /// Splits the bars where channels sound one note at once, each taking its
+  /// part of the row; in rows, each in order of time.
+  [[nodiscard]] static std::vector<DrawnBar> share_rows(std::vector<DrawnBar> drawn);
+  void write_canvas(const Layout& layout, std::ostream& svg) const;
+  void write_title(const Layout& layout, std::ostream& svg) const;
+  void write_legends(const Layout& layout, std::ostream& svg) const;
+  void write_rows(const Layout& layout, std::ostream& svg) const;
+  void write_axis(const Layout& layout, std::ostream& svg) const;
+  void write_lanes(const Layout& layout, std::ostream& svg) const;
+  void write_bars(const Layout& layout, const std::vector<DrawnBar>& drawn, std::ostream& svg) const;
 
   PictureOptions options_;
   size_t columns_per_row_;
@@ -107,14 +153,14 @@ class StreamPicture {
   int shift_ = 0;                ///< A column covers 2^shift_ frames.
   int lowest_ = 0;               ///< The lowest and highest period in the window; 0 for none yet.
   int highest_ = 0;
-  uint64_t end_ = 0;  ///< Where the last note or lane ends, in absolute frames.
+  uint64_t end_ = 0;  ///< Where the last note or lane, or what is drawn, ends, in absolute frames.
 };
 
 /// Draws an event stream, read once (a pipe will do) in fixed memory, within
-/// `kMaxPictureBytes`. Returns the stream's fault or the window's (nothing is
-/// written then), or an empty text; `window_fault` tells which.
-std::string draw_stream(base::ByteSource& stream, const PictureOptions& options, const PictureTitle& title,
-                        std::ostream& svg, bool* window_fault = nullptr);
+/// `kMaxPictureBytes`. Throws MalformedStream or EmptyWindow, having written
+/// nothing.
+void draw_stream(base::ByteSource& stream, const PictureOptions& options, const PictureTitle& title,
+                 std::ostream& svg);
 
 }  // namespace convrt::dump
 

@@ -2,25 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "convert/converter_state.h"
 #include "dump/pitch.h"
 #include "format/event_codes.h"
 #include "support/fixtures.h"
 #include "support/memory_bytes.h"
+#include "support/png_image.h"
 
 namespace convrt::dump {
 namespace {
 
 /// The bars of a picture, "x+width colour strength" each, in order; the
-/// strength is the opacity, or "outline".
+/// strength is the opacity, "outline" or "lane".
 std::string bars(const std::string& svg) {
-  static const std::regex group("<g fill=\"(#[0-9a-f]+)\">");
+  static const std::regex group("<g fill=\"(#[0-9a-f]+|none)\"( stroke-width=\"[0-9.]+\")?>");
   static const std::regex bar(
       "<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"[0-9.]+\"( "
-      "fill-opacity=\"([0-9.]+)\"| fill=\"none\" stroke=\"#[0-9a-f]+\")?/>");
+      "fill-opacity=\"([0-9.]+)\"| stroke=\"(#[0-9a-f]+)\")?/>");
   std::string out;
   std::string colour;
   std::istringstream lines(svg);
@@ -29,8 +33,9 @@ std::string bars(const std::string& svg) {
     if (std::regex_match(text, m, group)) {
       colour = m[1];
     } else if (!colour.empty() && std::regex_match(text, m, bar)) {
-      const std::string strength = m[4].matched ? m[4].str() : m[3].matched ? "outline" : "lane";
-      out += (out.empty() ? "" : "; ") + m[1].str() + "+" + m[2].str() + " " + colour + " " + strength;
+      const std::string strength = m[4].matched ? m[4].str() : m[5].matched ? "outline" : "lane";
+      out += (out.empty() ? "" : "; ") + m[1].str() + "+" + m[2].str() + " " +
+             (m[5].matched ? m[5].str() : colour) + " " + strength;
     } else if (text == "</g>") {
       colour.clear();
     }
@@ -56,7 +61,7 @@ std::vector<std::string> ticks(const std::string& svg) {
 /// The note labels of the pitch axis, lowest first.
 std::vector<std::string> note_labels(const std::string& svg) {
   static const std::regex label(
-      "text-anchor=\"end\" font-size=\"11\" fill=\"#[0-9a-f]+\">([A-G]#?-?[0-9]+)</text>");
+      "text-anchor=\"end\" font-size=\"[0-9.]+\" fill=\"#[0-9a-f]+\">([A-G]#?-?[0-9]+)</text>");
   std::vector<std::string> out;
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
     out.push_back((*it)[1].str());
@@ -64,13 +69,53 @@ std::vector<std::string> note_labels(const std::string& svg) {
   return out;
 }
 
+/// A note's number from its name: "A4" is 69.
+int note_number_of(const std::string& name) {
+  static const std::string kSteps = "C D EF G A B";
+  const int step = static_cast<int>(kSteps.find(name[0])) + (name[1] == '#' ? 1 : 0);
+  return step + 12 * (std::stoi(name.substr(name[1] == '#' ? 2 : 1)) + 1);
+}
+
+/// The lowest and the highest note that has a row: the rows fill the plot's
+/// frame, and the labels tell where two of them are.
+std::pair<int, int> row_range(const std::string& svg) {
+  static const std::regex frame(
+      "<rect x=\"60.0\" y=\"([0-9.]+)\" width=\"[0-9.]+\" height=\"([0-9.]+)\" "
+      "fill=\"#fcfcfc\"");
+  static const std::regex label(
+      "y=\"([0-9.]+)\" text-anchor=\"end\" font-size=\"([0-9.]+)\" "
+      "fill=\"#[0-9a-f]+\">([A-G]#?-?[0-9]+)</text>");
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(svg, m, frame));
+  const double top = std::stod(m[1]);
+  const double bottom = top + std::stod(m[2]);
+  std::vector<std::pair<double, int>> labels;  // the middle of a row, and its note
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+    labels.emplace_back(std::stod((*it)[1]) - 0.3 * std::stod((*it)[2]), note_number_of((*it)[3]));
+  }
+  if (labels.size() < 2) {
+    ADD_FAILURE() << "fewer than two note labels";
+    return {0, 0};
+  }
+  const double row =
+      (labels.back().first - labels.front().first) / (labels.front().second - labels.back().second);
+  const auto [y, note] = labels.front();
+  return {static_cast<int>(std::lround(note - (bottom - y) / row + 0.5)),
+          static_cast<int>(std::lround(note + (y - top) / row - 0.5))};
+}
+
+/// Every picture drawn here is well-formed XML.
+void expect_well_formed(const std::string& svg) { EXPECT_EQ(testing::xml_fault(svg), std::nullopt); }
+
 std::string picture(const std::vector<Note>& notes, uint64_t frames, const PictureOptions& options = {}) {
   StreamPicture picture(options);
   for (const Note& n : notes) {
     picture.add_note(n);
   }
+  picture.last(frames);
   std::ostringstream svg;
-  EXPECT_EQ(picture.write(frames, PictureTitle{"song.bin", {}}, svg), "");
+  picture.write(PictureTitle{"song.bin", {}}, svg);
+  expect_well_formed(svg.str());
   return svg.str();
 }
 
@@ -139,22 +184,73 @@ TEST(StreamPicture, RowsOfNotesSpanWhatSounds) {
       {{{1, 0, 10, 1, 31}, {1, 10, 20, 1023, 31}}, "F3", "F12"},  // any period a stream may hold
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> labels = note_labels(picture(c.notes, 20));
-    ASSERT_FALSE(labels.empty());
-    EXPECT_EQ(labels.front(), c.lowest);
-    EXPECT_EQ(labels.back(), c.highest);
+    const auto [lowest, highest] = row_range(picture(c.notes, 20));
+    EXPECT_EQ(lowest, note_number_of(c.lowest)) << c.lowest;
+    EXPECT_EQ(highest, note_number_of(c.highest)) << c.highest;
+  }
+}
+
+TEST(StreamPicture, EveryRowIsNamedWithinAnOctaveAndLanesTakeAQuarterAtMost) {
+  const std::vector<std::vector<Note>> songs = {
+      {{1, 0, 10, 1, 31}, {2, 0, 10, 1023, 31}},  // the widest range a stream can hold
+      {{1, 0, 10, 26, 31}, {2, 0, 10, 1016, 31}},
+      {{1, 0, 10, 412, 31}},  // an octave
+      {{1, 0, 10, 100, 31}, {2, 0, 10, 400, 31}},
+  };
+  const std::pair<int, int> sizes[] = {{200, 200}, {200, 10'000}, {1400, 640}, {20'000, 200},
+                                       {300, 450}, {699, 399},    {700, 400},  {1400, 201}};
+  for (const auto& [width, height] : sizes) {
+    for (const bool lanes : {false, true}) {
+      for (const std::vector<Note>& notes : songs) {
+        SCOPED_TRACE(::testing::Message() << width << " x " << height << (lanes ? " with lanes, " : ", ")
+                                          << notes.size() << " notes from period " << notes[0].period);
+        PictureOptions options;
+        options.width = width;
+        options.height = height;
+        options.lanes = lanes;
+        const std::string svg = picture(notes, 10, options);
+        std::vector<int> named;
+        for (const std::string& label : note_labels(svg)) {
+          named.push_back(note_number_of(label));
+        }
+        const auto [lowest, highest] = row_range(svg);
+        ASSERT_LT(lowest, highest);
+        for (const int label : named) {
+          EXPECT_TRUE(label >= lowest && label <= highest) << "a label of no row: " << label;
+        }
+        for (int note = lowest; note <= highest; ++note) {
+          int nearest = INT32_MAX;
+          for (const int label : named) {
+            nearest = std::min(nearest, std::abs(label - note));
+          }
+          EXPECT_LE(nearest, 12) << "note " << note;
+        }
+        static const std::regex lane(
+            "<rect x=\"60.0\" y=\"([0-9.]+)\" width=\"[0-9.]+\" height=\"([0-9.]+)\" "
+            "fill=\"#f0f0f0\"/>");
+        std::vector<std::pair<double, double>> drawn;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), lane); it != std::sregex_iterator();
+             ++it) {
+          drawn.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+        }
+        ASSERT_EQ(drawn.size(), lanes ? 4U : 0U);
+        if (lanes) {
+          EXPECT_LE(drawn.back().first + drawn.back().second - drawn.front().first, height / 4.0);
+        }
+      }
+    }
   }
 }
 
 TEST(StreamPicture, TheSameNoteLinesUpInEveryChannel) {
   // Periods 723 to 727 all name B3; each bar's middle is the B3 label's row.
   const std::string svg =
-      picture({{1, 0, 5, 723, 31}, {3, 0, 5, 727, 31}, {5, 5, 10, 725, 31}, {2, 0, 10, 412, 31}}, 10);
+      picture({{1, 0, 3, 723, 31}, {3, 3, 6, 727, 31}, {5, 6, 10, 725, 31}, {2, 0, 10, 412, 31}}, 10);
   static const std::regex label(
       "y=\"([0-9.]+)\" text-anchor=\"end\" font-size=\"11\" fill=\"#[0-9a-f]+\">B3</text>");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(svg, m, label));
-  const double row = std::stod(m[1]) - 4;
+  const double row = std::stod(m[1]) - 0.3 * 11;
   static const std::regex bar(
       "<rect x=\"[0-9.]+\" y=\"([0-9.]+)\" width=\"[0-9.]+\" height=\"([0-9.]+)\" fill-opacity");
   std::vector<double> middles;
@@ -178,9 +274,10 @@ TEST(StreamPicture, TimeAxisOfAnyLength) {
       {1, 1, "0:00.0"},
       {59 * 60, 12, "0:55"},
       {3600 * 60, 13, "1:00:00"},
-      {k2To37, 13, "589824:00:00"},  // ticks every 49152 hours
-      {k2To37 * 1024, 13, "603979776:00:00"},
-      {UINT64_MAX, 13, "79164837199872:00:00"},
+      // Labels as long as these are fewer, each still wider than its text.
+      {k2To37, 7, "589824:00:00"},  // ticks every 98304 hours
+      {k2To37 * 1024, 7, "603979776:00:00"},
+      {UINT64_MAX, 7, "79164837199872:00:00"},
   };
   for (const Case& c : cases) {
     const std::string svg = picture({{1, 0, c.frames / 3 + 1, 700, 20}}, c.frames);
@@ -227,10 +324,15 @@ TEST(StreamPicture, AWindowPastTheEndDrawsNothing) {
     options.from = from;
     StreamPicture picture(options);
     picture.add_note({1, 0, 50, 400, 31});
+    picture.last(50);
     std::ostringstream svg;
-    EXPECT_NE(picture.write(50, PictureTitle{"song.bin", {}}, svg)
-                  .find("is at or past the end, 0:00.83 (50 frames)"),
-              std::string::npos);
+    try {
+      picture.write(PictureTitle{"song.bin", {}}, svg);
+      ADD_FAILURE() << "drawn from " << from;
+    } catch (const EmptyWindow& window) {
+      EXPECT_EQ(window.from, from);
+      EXPECT_EQ(window.frames, 50U);
+    }
     EXPECT_EQ(svg.str(), "");
   }
   options.from = 49;
@@ -261,10 +363,11 @@ TEST(StreamPicture, NeverLargerThanItsBound) {
         picture.add_lane(static_cast<Lane>(lane), column * per_column, (column + 1) * per_column);
       }
     }
+    picture.last(k2To37);
     std::ostringstream out;
-    ASSERT_EQ(picture.write(k2To37, PictureTitle{std::string(500, '&'), {std::string(300, '"'), "x"}}, out),
-              "");
+    picture.write(PictureTitle{std::string(500, '&'), {std::string(300, '"'), "x"}}, out);
     const std::string svg = out.str();
+    expect_well_formed(svg);
     const size_t drawn = count_bars(svg);
     EXPECT_LE(drawn, 20'000U) << width;
     EXPECT_LE(svg.size(), kMaxPictureBytes) << width;
@@ -280,15 +383,47 @@ TEST(StreamPicture, NeverLargerThanItsBound) {
 TEST(StreamPicture, TitleIsEscapedAndCut) {
   PictureOptions options;
   StreamPicture picture(options);
+  picture.last(60);
   std::ostringstream svg;
-  ASSERT_EQ(picture.write(
-                60, PictureTitle{"a<b>&c.vgm", {"Song \"1\"", "", std::string(80, 'x'), "\x01\xff"}}, svg),
-            "");
+  picture.write(PictureTitle{"a<b>&c.vgm", {"Song \"1\"", "", std::string(80, 'x'), "\x01\xff"}}, svg);
   const std::string text = svg.str();
+  expect_well_formed(text);
   EXPECT_NE(text.find(">a&lt;b&gt;&amp;c.vgm \u00b7 Song &quot;1&quot; \u00b7 " + std::string(59, 'x') +
-                      "\u2026 \u00b7 \\x01\\xFF<tspan"),
+                      "\u2026 \u00b7 \\x01\\xFF</text>"),
             std::string::npos)
       << text.substr(0, 2000);
+}
+
+TEST(StreamPicture, WhatXmlForbidsIsShownAsText) {
+  if (!testing::have_xml_checker()) {
+    GTEST_SKIP() << "neither xmllint (Debian: libxml2-utils) nor rsvg-convert is on the PATH: no picture's "
+                    "XML is checked";
+  }
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a\xef\xbf\xbe", "a\\uFFFE"},                                       // U+FFFE
+      {"\xef\xbf\xbf", "\\uFFFF"},                                         // U+FFFF
+      {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},                                 // controls
+      {"\t\n\r", "\\x09\\x0A\\x0D"},                                       // allowed, but not on one line
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                                 // a lone surrogate
+      {"\xef\xbf", "\\xEF\\xBF"},                                          // cut short
+      {"\xef\xbf\xbd \xf4\x8f\xbf\xbf", "\xef\xbf\xbd \xf4\x8f\xbf\xbf"},  // U+FFFD and U+10FFFF are allowed
+  };
+  for (const Case& c : cases) {
+    for (const bool as_name : {true, false}) {
+      StreamPicture picture(PictureOptions{});
+      picture.last(60);
+      std::ostringstream svg;
+      picture.write(as_name ? PictureTitle{c.text, {}} : PictureTitle{"s.vgm", {c.text}}, svg);
+      expect_well_formed(svg.str());
+      EXPECT_NE(svg.str().find(std::string(as_name ? ">" : "s.vgm \u00b7 ") + c.shown + "</text>"),
+                std::string::npos)
+          << c.shown;
+    }
+  }
 }
 
 TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
@@ -300,6 +435,11 @@ TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
       {"0000000000 20 82D5 001C 1420 1908 41 22 40 3F", "60.00+113.49 #e6194b 0.84"},
       {"0000000000 20 82D5 001C 41 3F3F 20 0003", "60.00+1303.31 #e6194b 0.84; 1363.31+20.69 #e6194b 0.20"},
       {"0000000000 20 82D5 0000 41 22", "60.00+1324.00 #e6194b outline"},
+      // Keyed on again at frame 34 of 66 (x 742.06): the bar before ends at
+      // 741, leaving the pixel from 741 to 742 clear.
+      {"0000000000 20 82D5 001F 41 3F 22 41 3F", "60.00+681.00 #e6194b 1.00; 742.06+641.94 #e6194b 1.00"},
+      // A change of level is no strike: the bars touch.
+      {"0000000000 20 82D5 001F 41 3F 22 001C 3F", "60.00+682.06 #e6194b 1.00; 742.06+641.94 #e6194b 0.84"},
       {"0000000000", ""},
       {"", "the stream ends inside its five-byte preamble at offset 0"},
       {"0000000000 20 82D5 41 3F 1E", "code byte 30 never occurs at offset 10"},
@@ -309,11 +449,17 @@ TEST(StreamPicture, DrawsAStreamReadOnceOrGivesItsFault) {
     const std::vector<uint8_t> bytes = testing::hex(c.bytes);
     MemorySource source(bytes, 3);
     std::ostringstream svg;
-    bool window = true;
-    const std::string fault = draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg, &window);
+    std::string fault;
+    try {
+      draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg);
+    } catch (const MalformedStream& error) {
+      fault = error.what();
+    }
     EXPECT_EQ(fault.empty() ? bars(svg.str()) : fault, c.bars_or_fault) << c.bytes;
     EXPECT_EQ(svg.str().empty(), !fault.empty()) << c.bytes;
-    EXPECT_FALSE(window) << c.bytes;
+    if (fault.empty()) {
+      expect_well_formed(svg.str());
+    }
   }
 }
 
@@ -333,8 +479,9 @@ TEST(StreamPicture, DenseStreamOfMillionsOfEvents) {
   }
   MemorySource source(stream);
   std::ostringstream svg;
-  EXPECT_EQ(draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg), "");
+  draw_stream(source, PictureOptions{}, PictureTitle{"s", {}}, svg);
   EXPECT_GT(count_bars(svg.str()), 4 * 1300U);
+  expect_well_formed(svg.str());
   EXPECT_LE(svg.str().size(), kMaxPictureBytes);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "support/channel_logs.h"
 #include "support/fixtures.h"
 #include "support/moved_writes.h"
+#include "support/png_image.h"
 #include "support/program_runner.h"
 #include "support/random_log.h"
 #include "support/reference_conversion.h"
@@ -160,11 +162,15 @@ TEST_F(ChannelsProgram, ThePictureNamesTheChannelsChosen) {
   ASSERT_EQ(chosen.status, 0) << chosen.err;
   const std::string before = text_of(dir / "plain.svg");
   const std::string after = text_of(dir / "chosen.svg");
+  EXPECT_EQ(testing::xml_fault(before), std::nullopt);
+  EXPECT_EQ(testing::xml_fault(after), std::nullopt);
+  // The channels' names in the legend, the only texts of a "ch" and a digit
+  // alone in the default colour.
   const auto legend = [](const std::string& svg) {
+    static const std::regex name("<text x=\"[0-9.]+\" y=\"[0-9.]+\" font-size=\"[0-9.]+\">ch([0-9])</text>");
     std::string names;
-    for (size_t at = svg.find(" y=\"42\">ch"); at != std::string::npos;
-         at = svg.find(" y=\"42\">ch", at + 1)) {
-      names += svg.substr(at + 10, 1);
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), name); it != std::sregex_iterator(); ++it) {
+      names += (*it)[1].str();
     }
     return names;
   };

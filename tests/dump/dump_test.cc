@@ -6,6 +6,7 @@
 #include "dump/log_listing.h"
 #include "support/convert_log.h"
 #include "support/fixtures.h"
+#include "support/png_image.h"
 #include "support/program_runner.h"
 #include "vgm_writer.h"
 
@@ -246,9 +247,10 @@ TEST_F(DumpTest, PictureOfASong) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<uint8_t> svg = read_file(dir / "song.svg");
   const std::string text(svg.begin(), svg.end());
+  EXPECT_EQ(testing::xml_fault(text), std::nullopt);
   EXPECT_EQ(text.rfind("<svg ", 0), 0U);
   EXPECT_NE(text.find(">ch5</text>"), std::string::npos);
-  EXPECT_NE(text.find(">song.bin<tspan"), std::string::npos);
+  EXPECT_NE(text.find(" font-weight=\"bold\">song.bin</text>\n"), std::string::npos);
   EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 500);
   EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
   // From a pipe, read once, the same picture but for the name in its title.
@@ -257,10 +259,16 @@ TEST_F(DumpTest, PictureOfASong) {
       CONVRT_DUMP_BINARY, dir.path(), std::string(stream.begin(), stream.end()), {"--svg", "piped.svg", "-"});
   EXPECT_EQ(piped.status, 0) << piped.err;
   const std::vector<uint8_t> piped_svg = read_file(dir / "piped.svg");
-  std::string piped_text(piped_svg.begin(), piped_svg.end());
-  const size_t title = piped_text.find(">standard input<tspan");
-  ASSERT_NE(title, std::string::npos);
-  EXPECT_EQ(piped_text.replace(title + 1, 14, "song.bin"), text);
+  const std::string piped_text(piped_svg.begin(), piped_svg.end());
+  EXPECT_EQ(testing::xml_fault(piped_text), std::nullopt);
+  EXPECT_NE(piped_text.find(" font-weight=\"bold\">standard input</text>\n"), std::string::npos);
+  // The title's line and the time's after it, whose place follows the title's width.
+  const auto untitled = [](const std::string& picture) {
+    const size_t title = picture.rfind('\n', picture.find(" font-weight=\"bold\">")) + 1;
+    const size_t after = picture.find('\n', picture.find('\n', title) + 1) + 1;
+    return picture.substr(0, title) + picture.substr(after);
+  };
+  EXPECT_EQ(untitled(piped_text), untitled(text));
 }
 
 TEST_F(DumpTest, Arguments) {

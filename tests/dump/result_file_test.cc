@@ -24,6 +24,7 @@
 
 #include "support/convert_log.h"
 #include "support/fixtures.h"
+#include "support/png_image.h"
 #include "support/program_runner.h"
 #include "support/random_log.h"
 #include "vgm_writer.h"
@@ -480,7 +481,9 @@ TEST_F(ResultFileTest, AClosedPipeRemovesTheTemporaryFile) {
   const std::vector<uint8_t> stream = testing::convert_log(testing::random_log(7, 20000));
   write_file(dir / "s.bin", stream);
   ASSERT_EQ(dump({"--svg", "s.svg", "s.bin"}).status, 0);
-  ASSERT_GT(read_file(dir / "s.svg").size(), 256U << 10);  // more than the pipe holds
+  const std::vector<uint8_t> svg = read_file(dir / "s.svg");
+  ASSERT_GT(svg.size(), 256U << 10);  // more than the pipe holds
+  EXPECT_EQ(testing::xml_fault({svg.begin(), svg.end()}), std::nullopt);
   for (const std::string command :
        {"--raw-log long.gym -", "--svg - s.bin", "--raw-log long.gym /dev/stdout"}) {
     const testing::Run run =

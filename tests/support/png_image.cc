@@ -1,7 +1,10 @@
 #include "support/png_image.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -94,17 +97,52 @@ PngImage read_png(const std::vector<uint8_t>& bytes) {
   return image;
 }
 
-bool have_rsvg_convert() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
+std::optional<std::string> find_program(const std::string& name) {
+  const char* const path = std::getenv("PATH");
+  const std::string folders = path != nullptr ? path : "";
+  for (size_t start = 0; start <= folders.size();) {
+    const size_t colon = std::min(folders.find(':', start), folders.size());
+    const std::string folder = colon > start ? folders.substr(start, colon - start) : ".";
+    const std::string candidate = folder + "/" + name;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = colon + 1;
+  }
+  return std::nullopt;
+}
+
+bool have_rsvg_convert() { return find_program("rsvg-convert").has_value(); }
 
 PngImage render_svg(const std::string& svg, double zoom) {
+  const std::optional<std::string> renderer = find_program("rsvg-convert");
+  if (!renderer) {
+    throw std::runtime_error("rsvg-convert is not on the PATH, to render " + svg);
+  }
   const std::string png = svg + ".png";
-  const Run run =
-      run_program_at("/bin/sh", ".", "",
-                     {"-c", "exec rsvg-convert -z \"$2\" \"$0\" -o \"$1\"", svg, png, std::to_string(zoom)});
+  const Run run = run_program_at(renderer->c_str(), ".", "", {"-z", std::to_string(zoom), svg, "-o", png});
   if (run.status != 0) {
     throw std::runtime_error("rsvg-convert refused " + svg + ": " + run.err);
   }
   return read_png(read_file(png));
+}
+
+bool have_xml_checker() { return find_program("xmllint") || have_rsvg_convert(); }
+
+std::optional<std::string> xml_fault(const std::string& text) {
+  const std::optional<std::string> xmllint = find_program("xmllint");
+  const std::optional<std::string> renderer = xmllint ? xmllint : find_program("rsvg-convert");
+  if (!renderer) {
+    return std::nullopt;
+  }
+  const Run run = xmllint ? run_program_at(renderer->c_str(), ".", text, {"--noout", "-"})
+                          : run_program_at(renderer->c_str(), ".", text, {"-z", "0.01", "-o", "/dev/null"});
+  if (run.status == 0) {
+    return std::nullopt;
+  }
+  return run.err.empty() ? "refused, status " + std::to_string(run.status) : run.err;
 }
 
 }  // namespace convrt::testing

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,25 @@ struct PngImage {
 /// test with its words.
 PngImage read_png(const std::vector<uint8_t>& bytes);
 
+/// The first executable file named `name` in the folders of PATH, as the
+/// shell would find it; looked up in the file system alone, so that no
+/// failure to start a process, as under load, can hide an installed tool.
+std::optional<std::string> find_program(const std::string& name);
+
 /// Whether librsvg's rsvg-convert is on PATH.
 bool have_rsvg_convert();
 
-/// Renders the SVG file `svg` with rsvg-convert, scaled by `zoom`; a refusal
-/// is thrown as for `read_png`.
+/// Renders the SVG file `svg` with the rsvg-convert on PATH, scaled by
+/// `zoom`; none there, or a refusal, is thrown as for `read_png`.
 PngImage render_svg(const std::string& svg, double zoom = 1);
+
+/// Whether xmllint or rsvg-convert is on PATH to check XML with.
+bool have_xml_checker();
+
+/// Whether `text` is well-formed XML, as xmllint (or, without it,
+/// rsvg-convert) reads it: nothing when it is, or when there is neither,
+/// else what the parser said.
+std::optional<std::string> xml_fault(const std::string& text);
 
 }  // namespace convrt::testing
 
