@@ -62,6 +62,20 @@ constexpr auto kOptions = std::to_array<BatchOption>({
          throw base::UsageError(written + " takes " + format::kChannelListRule + ": " + why.what());
        }
      }},
+    {{"max-output", 0, true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       line.max_output = base::parse_decimal(value);
+       if (!line.max_output) {
+         throw base::UsageError(written + " takes a number of bytes (0 for no limit)");
+       }
+     }},
+    {{"max-frames", 0, true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       line.max_frames = base::parse_decimal(value);
+       if (!line.max_frames) {
+         throw base::UsageError(written + " takes a number of frames (0 for no bound)");
+       }
+     }},
     {{"verbose", 'v'},
      [](BatchArguments& line, const std::string&, const std::string&) { line.verbose = true; }},
     {{"quiet", 'q'}, [](BatchArguments& line, const std::string&, const std::string&) { line.quiet = true; }},

@@ -92,6 +92,9 @@ constexpr Modes writing(bool binary_only) {
 
 constexpr Modes kConverting = of(Mode::kSvg) | of(Mode::kSummary);
 
+/// The modes that read a log and so are bounded in what it makes.
+constexpr Modes kBounded = of(Mode::kRawLog) | of(Mode::kLog) | kConverting;
+
 /// One option: its names, the modes it goes with, and what its value makes
 /// of the line; `written` names the option as given, for the refusal of a
 /// value.
@@ -145,11 +148,19 @@ constexpr auto kOptions = std::to_array<DumpOption>({
        }
      }},
     {{"max-output", 0, true},
-     of(Mode::kRawLog) | of(Mode::kLog),
+     kBounded,
      [](DumpArguments& line, const std::string& value, const std::string& written) {
        line.max_output = base::parse_decimal(value);
        if (!line.max_output) {
          throw base::UsageError(written + " takes a number of bytes (0 for no limit)");
+       }
+     }},
+    {{"max-frames", 0, true},
+     kBounded,
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       line.max_frames = base::parse_decimal(value);
+       if (!line.max_frames) {
+         throw base::UsageError(written + " takes a number of frames (0 for no bound)");
        }
      }},
     {{"width", 0, true},

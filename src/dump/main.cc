@@ -62,8 +62,12 @@ constexpr const char* kUsage =
     "                                     VGM or VGZ turned into GYM commands) for\n"
     "                                     convrt (default OUT: FILE as .gym)\n"
     "           --loops=N                 play a VGM's loop N more times (0-255)\n"
-    "           --max-output=BYTES        at most BYTES of GYM commands a pass\n"
-    "                                     (default 1 GiB, 0 for none); --log too\n"
+    "           --max-output=BYTES        at most BYTES of GYM commands in all passes\n"
+    "                                     (default 1 GiB, less for a log under 256 KiB;\n"
+    "                                     0 for none)\n"
+    "           --max-frames=N            at most N frames in all passes (default\n"
+    "                                     16777216, 77 hours; 0 for none)\n"
+    "                                     (both also with --log, --svg and --summary)\n"
     "       convrt-dump -h | --help | --version\n"
     "--svg and --summary take a log too (GYM, GYMX, packed, VGM, VGZ), converted as\n"
     "it is read, with --loops N; FILE is a stream when it begins with five zero bytes\n"
@@ -103,6 +107,8 @@ void named(const files::FileSource& source, Read&& read) {
     warnings = read();
   } catch (const logs::OutputLimitError& error) {
     throw base::Error(source.name() + ": " + error.what() + " (--max-output BYTES sets it, 0 for none)");
+  } catch (const logs::FrameLimitError& error) {
+    throw base::Error(source.name() + ": " + error.what() + " (--max-frames N sets it, 0 for none)");
   } catch (const convrt::base::DataError& error) {
     throw base::Error(source.name() + ": " + error.what());
   }
@@ -146,9 +152,17 @@ std::vector<uint8_t> read_head(base::ByteSource& source, size_t size) {
   return head;
 }
 
+/// `options` for reading `source`, whose loops read it again through the
+/// descriptor held.
+logs::ReadOptions reading(logs::ReadOptions options, const files::FileSource& source) {
+  options.reopen = [&source] { return source.from_start(); };
+  return options;
+}
+
 /// --svg and --summary: of an event stream, or of a log converted as it is read.
-int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs::ReadOptions& read) {
+int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs::ReadOptions& given) {
   files::FileSource source(in);
+  const logs::ReadOptions read = reading(given, source);
   std::vector<uint8_t> head = read_head(source, format::kStreamMarkSize);
   const bool stream =
       line.read_as ? *line.read_as == ReadAs::kStream : format::begins_stream(head.data(), head.size());
@@ -243,6 +257,8 @@ int run(const std::vector<std::string>& args) {
   logs::ReadOptions read;
   read.loops = line.loops.value_or(0);
   read.max_output = line.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
+  read.output_in_proportion = !line.max_output;
+  read.max_frames = line.max_frames.value_or(logs::ReadOptions::kDefaultMaxFrames);
   if (mode == Mode::kHelp || mode == Mode::kVersion) {
     if (mode == Mode::kHelp) {
       std::fputs(kUsage, stdout);
@@ -261,15 +277,16 @@ int run(const std::vector<std::string>& args) {
   }
   const std::string& in = line.in;
   // Refused before the open, which would wait for a FIFO's writer.
-  if (read.loops > 0 && !files::rereadable(in)) {
+  if (read.loops > 0 && files::is_pipe(in)) {
     throw base::Error(files::FileSource::name_of(in) +
                       ": --loops reads the log again from its loop point, which a pipe cannot give");
   }
-  read.reopen = [&in] { return std::make_unique<files::FileSource>(in); };
   if (mode == Mode::kRawLog) {
     files::FileSource source(in);
     files::ResultFile result(line.out, source.identity());
-    named(source, [&] { return logs::vgm::warning_texts(logs::write_raw_log(source, result, read)); });
+    named(source, [&] {
+      return logs::vgm::warning_texts(logs::write_raw_log(source, result, reading(read, source)));
+    });
     result.commit();
     return base::kExitSuccess;
   }
@@ -278,7 +295,7 @@ int run(const std::vector<std::string>& args) {
   }
   if (mode == Mode::kLog) {
     files::FileSource source(in);
-    named(source, [&] { return list_log(source, std::cout, read); });
+    named(source, [&] { return list_log(source, std::cout, reading(read, source)); });
     return finish_output(base::kExitSuccess);
   }
   return stream_view(in, mode == Mode::kCheck ? StreamView::kCheck : StreamView::kListing);

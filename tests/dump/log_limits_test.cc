@@ -113,8 +113,9 @@ TEST(LogLimits, OnePassMakesAtMostMaxOutput) {
   EXPECT_EQ(dump(dir.path(), {"--log", "--max-output", "65536", "zeros.gz"}).status, 1);
 }
 
-TEST(LogLimits, TheLimitCountsEachPassOnItsOwn) {
-  // A pass of 100 frames after the loop point: 100 bytes each time.
+TEST(LogLimits, TheLimitCountsAllPassesTogether) {
+  // A pass of 100 frames after the loop point: 100 bytes each time, 403 in
+  // all with three loops.
   testing::TempFolder dir;
   tools::VgmWriter writer;
   writer.write(0, 0x28, 0xF0);
@@ -123,16 +124,138 @@ TEST(LogLimits, TheLimitCountsEachPassOnItsOwn) {
   writer.end();
   testing::write_file(dir / "loop.vgm", writer.bytes());
   const testing::Run within =
-      dump(dir.path(), {"--raw-log", "--loops", "3", "--max-output", "103", "loop.vgm", "loop.gym"});
+      dump(dir.path(), {"--raw-log", "--loops", "3", "--max-output", "403", "loop.vgm", "loop.gym"});
   EXPECT_EQ(within.status, 0) << within.err;
   EXPECT_EQ(testing::read_file(dir / "loop.gym").size(), 3U + 4 * 100);
-  const testing::Run past =
-      dump(dir.path(), {"--raw-log", "--loops", "3", "--max-output", "102", "loop.vgm", "loop2.gym"});
-  EXPECT_EQ(past.status, 1);
-  EXPECT_TRUE(has(past.err, "more than 102 bytes")) << past.err;
-  EXPECT_FALSE(testing::exists(dir / "loop2.gym"));
+  // The loop point is the first of two 0x61 waits (89 frames, then 11),
+  // after the header and the first write.
+  const std::string first_wait = std::to_string(0x100 + 3);
+  const std::string second_wait = std::to_string(0x100 + 6);
+  struct Past {
+    const char* loops;
+    const char* most;
+    std::string refusal;
+  };
+  for (const Past& past : {
+           Past{
+               "3", "402",
+               "the commands and 3 loops of them make more than 402 bytes of GYM commands in all, the limit, "
+               "at offset " +
+                   second_wait},
+           Past{
+               "3", "250",
+               "the commands and 2 loops of them make more than 250 bytes of GYM commands in all, the limit, "
+               "at offset " +
+                   first_wait},
+           Past{"3", "50",
+                "one pass through the commands makes more than 50 bytes of GYM commands, the limit, "
+                "at offset " +
+                    first_wait},
+       }) {
+    const testing::Run run = dump(
+        dir.path(), {"--raw-log", "--loops", past.loops, "--max-output", past.most, "loop.vgm", "loop2.gym"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "convrt-dump: loop.vgm: " + past.refusal + " (--max-output BYTES sets it, 0 for none)\n");
+    EXPECT_FALSE(testing::exists(dir / "loop2.gym"));
+  }
   EXPECT_EQ(
       dump(dir.path(), {"--raw-log", "--loops", "3", "--max-output", "0", "loop.vgm", "loop3.gym"}).status,
+      0);
+}
+
+TEST(LogLimits, AtMostTwoToThe24FramesInAllPasses) {
+  // 2^23 + 1 frames after the loop point: twice that passes 2^24. The
+  // limit on bytes, in proportion to a log this small, is set to its
+  // default's most, to reach the bound.
+  testing::TempFolder dir;
+  constexpr uint64_t kHalf = uint64_t{1} << 23;
+  tools::VgmWriter writer;
+  writer.write(0, 0x28, 0xF0);
+  writer.mark_loop();
+  writer.wait((kHalf + 1) * 735);
+  writer.end();
+  testing::write_file(dir / "long.vgz", tools::gzipped(writer.bytes(), 2));
+  const testing::Run once = dump(dir.path(), {"--summary", "long.vgz"});
+  EXPECT_EQ(once.status, 0) << once.err;
+  EXPECT_TRUE(has(once.out, "log      8388610 frame ends")) << once.out;
+  const std::string refusal =
+      ": long.vgz: the log lasts more than 16777216 frames (77.7 hours), the bound, at offset ";
+  const std::string hint = " (--max-frames N sets it, 0 for none)\n";
+  const testing::Run twice =
+      dump(dir.path(), {"--raw-log", "--loops", "1", "--max-output", "1073741824", "long.vgz", "long.gym"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_TRUE(twice.err.starts_with("convrt-dump" + refusal) && twice.err.ends_with(hint)) << twice.err;
+  EXPECT_FALSE(testing::exists(dir / "long.gym"));
+  const testing::Run batch =
+      testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "",
+                              {"--loops", "1", "--max-output", "1073741824", "-o", "long.bin", "long.vgz"});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_EQ(batch.err, "convrt-batch" + twice.err.substr(std::string("convrt-dump").size()));
+  EXPECT_FALSE(testing::exists(dir / "long.bin"));
+  // Lifted, or set higher.
+  for (const char* most : {"0", "16777218"}) {
+    const testing::Run lifted = dump(
+        dir.path(), {"--summary", "--loops", "1", "--max-frames", most, "--max-output", "0", "long.vgz"});
+    EXPECT_EQ(lifted.status, 0) << lifted.err;
+    EXPECT_TRUE(has(lifted.out, "log      16777219 frame ends")) << lifted.out;
+  }
+  const testing::Run lower = dump(dir.path(), {"--summary", "--max-frames", "100", "long.vgz"});
+  EXPECT_EQ(lower.status, 1);
+  EXPECT_EQ(
+      lower.err,
+      "convrt-dump: long.vgz: the log lasts more than 100 frames (0:01.66), the bound, at offset 262" + hint);
+  const testing::Run batch_lifted = testing::run_program_at(
+      CONVRT_BATCH_BINARY, dir.path(), "",
+      {"--loops", "1", "--max-frames", "0", "--max-output", "0", "-o", "long.bin", "long.vgz"});
+  EXPECT_EQ(batch_lifted.status, 0) << batch_lifted.err;
+  // A GYM log's frame ends count as well, after its header.
+  std::vector<uint8_t> gym(256 + 101, 0);
+  gym[0] = 'G';
+  testing::write_file(dir / "frames.gym", gym);
+  const testing::Run gym_bound =
+      dump(dir.path(), {"--raw-log", "--max-frames", "101", "frames.gym", "f.gym"});
+  EXPECT_EQ(gym_bound.status, 0) << gym_bound.err;
+  const testing::Run gym_past = dump(dir.path(), {"--log", "--max-frames", "100", "frames.gym"});
+  EXPECT_EQ(gym_past.status, 1);
+  EXPECT_EQ(
+      gym_past.err,
+      "convrt-dump: frames.gym: the log lasts more than 100 frames (0:01.66), the bound, at offset 356" +
+          hint);
+}
+
+TEST(LogLimits, ASmallLogMakesAtMost4096BytesForEachOfItsBytes) {
+  testing::TempFolder dir;
+  // 65535 DAC samples a wait from a bank of five bytes: 196605 bytes of GYM
+  // commands each.
+  tools::VgmWriter writer;
+  writer.commands() =
+      hex("67 66 00 05000000 1011121314 90 00 02 00 2A 91 00 00 01 00 92 00 44AC0000 93 00 00000000 81 "
+          "05000000");
+  writer.wait(uint64_t{65535} * 86);
+  writer.end();
+  const std::vector<uint8_t> log = writer.bytes();
+  ASSERT_LT(log.size(), 4096U);
+  testing::write_file(dir / "small.vgm", log);
+  const testing::Run small = dump(dir.path(), {"--raw-log", "small.vgm", "small.gym"});
+  EXPECT_EQ(small.status, 1);
+  EXPECT_TRUE(has(small.err,
+                  "convrt-dump: small.vgm: one pass through the commands makes more than 16777216 "
+                  "bytes of GYM commands, the limit after " +
+                      std::to_string(log.size()) +
+                      " bytes of the log (4096 for each byte read, at least 16777216), at offset "))
+      << small.err;
+  // The same commands with a tag of 4 KiB after them may make twice as much.
+  tools::VgmWriter tagged = writer;
+  tagged.tags({std::string(2048, 'x'), "", "", "", "", "", "", "", "", "", ""});
+  testing::write_file(dir / "tagged.vgm", tagged.bytes());
+  const testing::Run larger = dump(dir.path(), {"--raw-log", "tagged.vgm", "tagged.gym"});
+  EXPECT_EQ(larger.status, 0) << larger.err;
+  EXPECT_GT(testing::read_file(dir / "tagged.gym").size(), 16U << 20);
+  // A limit given is the limit, whatever the log's size.
+  EXPECT_EQ(dump(dir.path(), {"--raw-log", "--max-output", "20000000", "small.vgm", "small.gym"}).status, 0);
+  EXPECT_EQ(
+      testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "", {"--max-output", "0", "small.vgm"}).status,
       0);
 }
 
@@ -164,7 +287,11 @@ TEST(LogLimits, MaxOutputArguments) {
            {"--raw-log", "--max-output", "1k", "song.vgm", "x.gym"},
            {"--raw-log", "--max-output", "18446744073709551616", "song.vgm", "x.gym"},
            {"--raw-log", "--max-output", "1", "--max-output", "1", "song.vgm", "x.gym"},
-           {"--summary", "--max-output", "1", "song.vgm"}}) {
+           {"--check", "--max-output", "1", "song.vgm"},
+           {"--raw-log", "--max-frames", "song.vgm", "x.gym"},
+           {"--raw-log", "--max-frames", "-1", "song.vgm", "x.gym"},
+           {"--raw-log", "--max-frames", "1", "--max-frames", "1", "song.vgm", "x.gym"},
+           {"--max-frames", "1", "song.vgm"}}) {
     const testing::Run run = dump(dir.path(), args);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
     EXPECT_FALSE(testing::exists(dir / "x.gym"));
