@@ -127,6 +127,15 @@ void window_time(std::optional<uint64_t>& frames, const std::string& value, cons
   }
 }
 
+/// A bound that --max-output and --max-frames set: a number, 0 for none.
+void take_most(std::optional<uint64_t>& most, const std::string& value, const std::string& written,
+               const char* what) {
+  most = base::parse_decimal(value);
+  if (!most) {
+    throw base::UsageError(written + " takes a number of " + what);
+  }
+}
+
 constexpr auto kOptions = std::to_array<DumpOption>({
     {{"output", 'o', true},
      writing(false),
@@ -150,18 +159,12 @@ constexpr auto kOptions = std::to_array<DumpOption>({
     {{"max-output", 0, true},
      kBounded,
      [](DumpArguments& line, const std::string& value, const std::string& written) {
-       line.max_output = base::parse_decimal(value);
-       if (!line.max_output) {
-         throw base::UsageError(written + " takes a number of bytes (0 for no limit)");
-       }
+       take_most(line.max_output, value, written, "bytes (0 for no limit)");
      }},
     {{"max-frames", 0, true},
      kBounded,
      [](DumpArguments& line, const std::string& value, const std::string& written) {
-       line.max_frames = base::parse_decimal(value);
-       if (!line.max_frames) {
-         throw base::UsageError(written + " takes a number of frames (0 for no bound)");
-       }
+       take_most(line.max_frames, value, written, "frames (0 for no bound)");
      }},
     {{"width", 0, true},
      of(Mode::kSvg),
