@@ -113,8 +113,11 @@ class CountedOutput : public base::ByteSink {
 
 /// How the log is read: as `convrt-dump --raw-log` reads it.
 logs::ReadOptions read_options(const Settings& settings, const CountedInput& input,
-                               logs::MemoryBudget* budget) {
+                               logs::MemoryBudget* budget, convert::ConversionSink& conversion) {
   logs::ReadOptions options;
+  // The conversion counts a GYM log's frames as it decodes them, and so
+  // bounds them itself.
+  options.bound_frames = [&conversion](uint64_t most) { return conversion.bound_frames(most); };
   options.loops = settings.loops;
   options.reopen = [&input] { return input.from_start(); };
   options.max_output = settings.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
@@ -177,14 +180,16 @@ Converted convert(const Job& job, const Settings& settings, WorkerMemory& memory
     format::DacFrames dac;
     format::VisitorPair both(census, dac);
     format::GymCommandTee commands(conversion, conversion, both);
-    done.vgm = logs::read_commands(input, commands, commands, read_options(settings, input, budget));
+    done.vgm =
+        logs::read_commands(input, commands, commands, read_options(settings, input, budget, conversion));
     commands.finish();
     done.left_out = census.left_out();
     if (place6 != 0 && dac.frames() > 0) {
       done.sampled_channel6 = format::sampled_channel6_warning(dac, place6);
     }
   } else {
-    done.vgm = logs::read_commands(input, conversion, conversion, read_options(settings, input, budget));
+    done.vgm =
+        logs::read_commands(input, conversion, conversion, read_options(settings, input, budget, conversion));
   }
   conversion.finish();
   done.bytes_in = input.count();

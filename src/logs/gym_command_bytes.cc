@@ -17,7 +17,8 @@ constexpr uint64_t bytes8(std::array<uint8_t, 8> bytes) { return std::bit_cast<u
 
 }  // namespace
 
-GymCommandBytes::GymCommandBytes(UnpackedLog& log, size_t skip, OutputLimit& limit, uint64_t max_frames)
+GymCommandBytes::GymCommandBytes(UnpackedLog& log, size_t skip, OutputLimit& limit, uint64_t max_frames,
+                                 const std::function<bool(uint64_t)>& bound_frames)
     : log_(log),
       rest_(std::move(log.start().head), log.rest(), skip),
       limit_(limit),
@@ -28,14 +29,31 @@ GymCommandBytes::GymCommandBytes(UnpackedLog& log, size_t skip, OutputLimit& lim
     inflated_ = std::make_unique<InflateSource>(rest_, start.gymx->packed_size);
     base_ = 0;  // offsets in the inflated commands
   }
+  // The consumer's count follows the header rule, as this one does for a
+  // plain GYM log only.
+  if (max_frames_ != 0 && start.kind == format::LogKind::kGym && bound_frames && bound_frames(max_frames_)) {
+    bounded_downstream_ = true;
+    max_frames_ = 0;
+  }
 }
 
 size_t GymCommandBytes::read(uint8_t* data, size_t capacity) {
+  if (past_limit_) [[unlikely]] {
+    std::rethrow_exception(past_limit_);
+  }
   const size_t n = inflated_ ? inflated_->read(data, capacity) : rest_.read(data, capacity);
   if (max_frames_ != 0) {
     count_frames(data, n, base_ + read_);
   }
-  limit_.add(n, base_ + limit_.ceiling());
+  if (bounded_downstream_) {
+    try {
+      limit_.add(n, base_ + limit_.ceiling());
+    } catch (const OutputLimitError&) {
+      past_limit_ = std::current_exception();
+    }
+  } else {
+    limit_.add(n, base_ + limit_.ceiling());
+  }
   read_ += n;
   if (n == 0) {
     log_.check_to_end(limit_.reading_bound());
@@ -54,7 +72,8 @@ void GymCommandBytes::count_frames(const uint8_t* data, size_t size, uint64_t at
     return lengths;
   }();
   // A plain log's header is skipped unread, by the converter's rule.
-  const size_t first = read_ == 0 && size > 0 && base_ == 0 && !inflated_ ? format::header_size(data[0]) : passing_;
+  const size_t first =
+      read_ == 0 && size > 0 && base_ == 0 && !inflated_ ? format::header_size(data[0]) : passing_;
   size_t i = first;
   uint64_t frames = frames_;
   // Runs of sample writes, most of a real log's bytes, three at a time.

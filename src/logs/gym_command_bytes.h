@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 
 #include "base/byte_source.h"
@@ -21,7 +23,10 @@ namespace convrt::logs {
 /// theirs.
 class GymCommandBytes : public base::ByteSource {
  public:
-  GymCommandBytes(UnpackedLog& log, size_t skip, OutputLimit& limit, uint64_t max_frames);
+  /// A plain GYM log's frame ends are bounded by the consumer instead when
+  /// `bound_frames` is given and takes the bound.
+  GymCommandBytes(UnpackedLog& log, size_t skip, OutputLimit& limit, uint64_t max_frames,
+                  const std::function<bool(uint64_t)>& bound_frames = {});
   size_t read(uint8_t* data, size_t capacity) override;
 
  private:
@@ -36,7 +41,12 @@ class GymCommandBytes : public base::ByteSource {
   uint64_t read_ = 0;
   uint64_t max_frames_;
   uint64_t frames_ = 0;
-  size_t passing_ = 0;  ///< Bytes of a command or header still to pass before the next command.
+  size_t passing_ = 0;
+  /// The consumer bounds the frames: a block that passes the output limit
+  /// goes to it first, and the limit's refusal comes at the next read, as
+  /// the bound came before the limit when counted here.
+  bool bounded_downstream_ = false;
+  std::exception_ptr past_limit_;  ///< Bytes of a command or header still to pass before the next command.
 };
 
 }  // namespace convrt::logs

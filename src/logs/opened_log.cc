@@ -9,7 +9,8 @@ OpenedLog::OpenedLog(base::ByteSource& file, ReadOptions options)
     return;
   }
   const size_t header = kind_ == format::LogKind::kGymx ? GymxHeader::kSize : 0;
-  commands_ = std::make_unique<GymCommandBytes>(unpacked_, header, limit_, options.max_frames);
+  commands_ =
+      std::make_unique<GymCommandBytes>(unpacked_, header, limit_, options.max_frames, options.bound_frames);
   gymx_ = std::move(unpacked_.start().gymx);
 }
 

@@ -38,6 +38,11 @@ struct ReadOptions {
   bool output_in_proportion = true;
   /// The frame ends the log may make in all its passes together, 0 for no bound.
   uint64_t max_frames = kDefaultMaxFrames;
+  /// When given, a consumer of the command bytes of a plain GYM log that
+  /// counts their frame ends itself: asked to bound them by `max_frames`
+  /// (refusing past it with `format::FrameBoundPassed`), it says whether it
+  /// does, and then the bytes are not walked a second time to count them.
+  std::function<bool(uint64_t most)> bound_frames;
   /// What the sample banks hold counts against this, when given: logs read
   /// at once share it.
   MemoryBudget* budget = nullptr;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <filesystem>
+
 #include "support/fixtures.h"
 #include "support/program_runner.h"
 #include "vgm_writer.h"
@@ -321,6 +323,86 @@ TEST(LogLimits, AGzipTrailerCutIsRefused) {
     EXPECT_TRUE(has(run.err, "convrt-dump: cut.vgz: the gzip data end before their stream does")) << run.err;
   }
   EXPECT_FALSE(testing::exists(dir / "cut.gym"));
+}
+
+/// A GYM log of `frames` frame ends, each after `writes` register writes
+/// (sample writes when `samples`), behind a header when `header`.
+std::vector<uint8_t> frames_log(size_t frames, size_t writes, bool samples, bool header) {
+  std::vector<uint8_t> log;
+  if (header) {
+    log.assign(256, 0);
+    log[0] = 'G';
+  }
+  for (size_t i = 0; i < frames; ++i) {
+    for (size_t k = 0; k < writes; ++k) {
+      const std::vector<uint8_t> write = samples ? hex("012A80") : hex("012800");
+      log.insert(log.end(), write.begin(), write.end());
+    }
+    log.push_back(0);
+  }
+  return log;
+}
+
+TEST(LogLimits, TheBatchConverterBoundsAGymLogsFramesWhereTheInspectorDoes) {
+  // The batch converter counts a GYM log's frames as it converts them; the
+  // inspector's listing counts them apart from any conversion. Both refuse
+  // the same logs, at the same offset, with the same words.
+  testing::TempFolder dir;
+  constexpr size_t kBlock = 64 * 1024;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> log;
+    std::vector<std::string> options;
+  };
+  // 21846 frames of one write: a block ends inside the 16384th command.
+  const std::vector<uint8_t> cut = frames_log(21846, 2, false, false);
+  const std::vector<Case> cases = {
+      {"header", frames_log(101, 0, false, true), {"--max-frames", "100"}},
+      {"header at the bound", frames_log(101, 0, false, true), {"--max-frames", "101"}},
+      {"writes", frames_log(3000, 1, false, false), {"--max-frames", "2999"}},
+      {"samples", frames_log(40000, 9, true, true), {"--max-frames=12345"}},
+      {"the last byte of a block", frames_log(kBlock / 4, 1, false, false), {"--max-frames", "16383"}},
+      {"after a command cut by the block", cut, {"--max-frames", "9362"}},
+      {"in the next block", cut, {"--max-frames", "16400"}},
+      {"both bounds in one block",
+       frames_log(2000, 0, false, false),
+       {"--max-output", "500", "--max-frames", "1000"}},
+      {"the output limit alone",
+       frames_log(2000, 0, false, false),
+       {"--max-output", "500", "--max-frames", "100000"}},
+      {"the output limit in a later block",
+       frames_log(60000, 1, false, false),
+       {"--max-output", "100000", "--max-frames", "50000"}},
+      {"gzipped", tools::gzipped(frames_log(5000, 2, false, false), 2), {"--max-frames", "4000"}},
+      {"none", frames_log(5000, 2, false, false), {"--max-frames", "0"}},
+  };
+  for (const Case& one : cases) {
+    testing::write_file(dir / "log.gym", one.log);
+    std::vector<std::string> listing = {"--log"};
+    listing.insert(listing.end(), one.options.begin(), one.options.end());
+    listing.push_back("log.gym");
+    const testing::Run inspector = dump(dir.path(), listing);
+    for (const std::vector<std::string>& more :
+         std::vector<std::vector<std::string>>{{}, {"-v"}, {"--channels", "1,2,3,4,6"}}) {
+      std::vector<std::string> args = one.options;
+      args.insert(args.end(), more.begin(), more.end());
+      args.insert(args.end(), {"-o", "log.bin", "log.gym"});
+      const testing::Run batch = testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "", args);
+      const std::string what = std::string(one.name) + " " + ::testing::PrintToString(more);
+      EXPECT_EQ(batch.status, inspector.status) << what << batch.err;
+      if (inspector.status != 0) {
+        EXPECT_EQ(batch.err, "convrt-batch" + inspector.err.substr(std::string("convrt-dump").size()))
+            << what;
+        EXPECT_FALSE(testing::exists(dir / "log.bin")) << what;
+      }
+      std::filesystem::remove(dir / "log.bin");
+    }
+  }
+  // The offsets, as the log's bytes lie.
+  testing::write_file(dir / "log.gym", frames_log(3000, 1, false, false));
+  const testing::Run writes = testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "",
+                                                      {"--max-frames", "2999", "-o", "o.bin", "log.gym"});
+  EXPECT_TRUE(has(writes.err, "the bound, at offset 11999 (")) << writes.err;
 }
 
 }  // namespace
