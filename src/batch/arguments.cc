@@ -107,7 +107,7 @@ BatchArguments parse_arguments(const std::vector<std::string>& args, bool input_
     throw base::UsageError("no file named");
   }
   if (line.files == std::vector<std::string>{"-"} && !placed && !line.out) {
-    line.out = "-";
+    line.out.emplace(1, '-');  // not = "-", which g++ 12 warns of wrongly (-Wrestrict)
   }
   if (line.out && (line.files.size() > 1 || placed)) {
     throw base::UsageError(line.files.size() > 1 ? "-o names the output of one FILE; -d DIR places several"
