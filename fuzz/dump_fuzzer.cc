@@ -8,6 +8,7 @@
 // gives, converts back to that stream.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -214,6 +215,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
       }
       check_round_trip(one_pass.bytes, true);
+    } catch (const convrt::base::Error&) {
+    } catch (const OutputCapReached&) {
+    }
+    try {
+      // Small limits hold for all passes together: a refusal, or at most
+      // that many bytes and frame ends.
+      convrt::logs::ReadOptions bounded;
+      bounded.loops = static_cast<int>(size % 3);
+      bounded.reopen = [log] { return std::make_unique<convrt::MemorySource>(log); };
+      bounded.max_output = 1 + size * 7 % 4096;
+      bounded.output_in_proportion = false;
+      bounded.max_frames = 1 + size % 300;
+      convrt::MemorySource source(log);
+      CappedSink raw;
+      convrt::logs::write_raw_log(source, raw, bounded);
+      if (raw.bytes.size() > bounded.max_output) {
+        __builtin_trap();
+      }
+      // Frame ends counted apart, by the grammar's lengths; a GYMX log's
+      // commands start at once, any other log's after a header marked "G".
+      const bool gymx = log.size() >= 428 && std::memcmp(log.data(), "GYMX", 4) == 0;
+      size_t at = !gymx && !raw.bytes.empty() && raw.bytes[0] == 'G' ? 256 : 0;
+      uint64_t frames = 0;
+      while (at < raw.bytes.size()) {
+        const uint8_t code = raw.bytes[at];
+        frames += code == 0 ? 1 : 0;
+        at += code == 1 || code == 2 ? 3 : code == 3 ? 2 : 1;
+      }
+      if (frames > bounded.max_frames) {
+        __builtin_trap();
+      }
     } catch (const convrt::base::Error&) {
     } catch (const OutputCapReached&) {
     }

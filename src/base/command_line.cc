@@ -59,9 +59,9 @@ CommandLine read_command_line(std::span<const OptionName> table, const std::vect
   longs.push_back({nullptr, 0, nullptr, 0});
   const auto named = [&](int code) {
     if (code >= kLongCode) {
-      return "--" + std::string(table[static_cast<size_t>(code - kLongCode)].name);
+      return std::string("--").append(table[static_cast<size_t>(code - kLongCode)].name);
     }
-    return "-" + std::string(1, static_cast<char>(code));
+    return std::string(1, '-').append(1, static_cast<char>(code));
   };
   const auto row_of = [&](int code) {
     if (code >= kLongCode) {

@@ -9,16 +9,24 @@ namespace convrt::base {
 
 /// Two upper-case hexadecimal digits: "0A".
 inline std::string hex_byte(int byte) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
-  return text;
+  constexpr const char* kDigits = "0123456789ABCDEF";
+  return {kDigits[(byte >> 4) & 0xF], kDigits[byte & 0xF]};
 }
 
 /// A value in hexadecimal with at least two digits: "0x0A", "0x1F4".
 inline std::string hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%02llX", static_cast<unsigned long long>(value));
-  return text;
+  // By hand: listings name millions of values.
+  constexpr const char* kDigits = "0123456789ABCDEF";
+  char text[20];
+  char* end = text + sizeof text;
+  char* at = end;
+  do {
+    *--at = kDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0 || end - at < 2);
+  *--at = 'x';
+  *--at = '0';
+  return std::string(at, end);
 }
 
 /// A version held as binary-coded decimal, major above the low byte:

@@ -25,6 +25,15 @@ void set_name(std::optional<std::string>& name, const std::string& value, const 
   name = value;
 }
 
+/// A bound that --max-output and --max-frames set: a number, 0 for none.
+void take_most(std::optional<uint64_t>& most, const std::string& value, const std::string& written,
+               const char* what) {
+  most = base::parse_decimal(value);
+  if (!most) {
+    throw base::UsageError(written + " takes a number of " + what);
+  }
+}
+
 constexpr auto kOptions = std::to_array<BatchOption>({
     {{"output", 'o', true},
      [](BatchArguments& line, const std::string& value, const std::string& written) {
@@ -62,6 +71,14 @@ constexpr auto kOptions = std::to_array<BatchOption>({
          throw base::UsageError(written + " takes " + format::kChannelListRule + ": " + why.what());
        }
      }},
+    {{"max-output", 0, true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       take_most(line.max_output, value, written, "bytes (0 for no limit)");
+     }},
+    {{"max-frames", 0, true},
+     [](BatchArguments& line, const std::string& value, const std::string& written) {
+       take_most(line.max_frames, value, written, "frames (0 for no bound)");
+     }},
     {{"verbose", 'v'},
      [](BatchArguments& line, const std::string&, const std::string&) { line.verbose = true; }},
     {{"quiet", 'q'}, [](BatchArguments& line, const std::string&, const std::string&) { line.quiet = true; }},
@@ -90,7 +107,7 @@ BatchArguments parse_arguments(const std::vector<std::string>& args, bool input_
     throw base::UsageError("no file named");
   }
   if (line.files == std::vector<std::string>{"-"} && !placed && !line.out) {
-    line.out = "-";
+    line.out.emplace(1, '-');  // not = "-", which g++ 12 warns of wrongly (-Wrestrict)
   }
   if (line.out && (line.files.size() > 1 || placed)) {
     throw base::UsageError(line.files.size() > 1 ? "-o names the output of one FILE; -d DIR places several"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "batch/progress.h"
+#include "batch/sample_budget.h"
 #include "files/folders.h"
 
 namespace convrt::batch {
@@ -30,6 +31,7 @@ struct Shared {
   size_t next = 0;                    ///< The next job to take.
   std::map<size_t, FileReport> done;  ///< Reports not yet printed.
   std::set<size_t> running;
+  SampleBudget samples;  ///< What the files' sample banks hold, together.
 };
 
 /// The outputs a worker holds ready before it makes them durable and puts
@@ -99,7 +101,11 @@ void work(const std::vector<Job>& jobs, const Settings& settings, size_t workers
     if (!held.empty() && (!jobs[index].regular || Clock::now() - held_since >= kMostReadyTime)) {
       hand_over();
     }
-    FileReport report = convert_file(jobs[index], settings, memory);
+    FileReport report;
+    {
+      SampleBudget::Share share(shared.samples, index);
+      report = convert_file(jobs[index], settings, memory, &share);
+    }
     if (held.empty()) {
       held_since = Clock::now();
     }

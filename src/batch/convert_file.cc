@@ -17,6 +17,7 @@
 #include "files/result_file.h"
 #include "files/safe_text.h"
 #include "format/dac_frames.h"
+#include "logs/output_limit.h"
 #include "logs/raw_log.h"
 #include "logs/vgm/vgm_warnings.h"
 
@@ -58,8 +59,28 @@ class CountedInput : public base::ByteSource {
   }
   [[nodiscard]] uint64_t count() const { return count_; }
   [[nodiscard]] std::optional<base::FileIdentity> identity() const { return file_->identity(); }
+  /// The file again from its start, for a loop, through the descriptor held.
+  [[nodiscard]] std::unique_ptr<base::ByteSource> from_start() const {
+    return std::make_unique<Unnamed>(file_->from_start());
+  }
 
  private:
+  /// A source whose failures are told by their reason alone.
+  class Unnamed : public base::ByteSource {
+   public:
+    explicit Unnamed(std::unique_ptr<base::ByteSource> source) : source_(std::move(source)) {}
+    size_t read(uint8_t* data, size_t capacity) override {
+      try {
+        return source_->read(data, capacity);
+      } catch (const files::FileError& error) {
+        throw base::DataError(error.reason);
+      }
+    }
+
+   private:
+    std::unique_ptr<base::ByteSource> source_;
+  };
+
   static std::unique_ptr<files::FileSource> open(const std::string& name) {
     try {
       return std::make_unique<files::FileSource>(name);
@@ -91,12 +112,18 @@ class CountedOutput : public base::ByteSink {
 };
 
 /// How the log is read: as `convrt-dump --raw-log` reads it.
-logs::ReadOptions read_options(const Job& job, const Settings& settings) {
+logs::ReadOptions read_options(const Settings& settings, const CountedInput& input,
+                               logs::MemoryBudget* budget, convert::ConversionSink& conversion) {
   logs::ReadOptions options;
+  // The conversion counts a GYM log's frames as it decodes them, and so
+  // bounds them itself.
+  options.bound_frames = [&conversion](uint64_t most) { return conversion.bound_frames(most); };
   options.loops = settings.loops;
-  const std::string input = job.input;
-  options.reopen = [input] { return std::make_unique<files::FileSource>(input); };
-  // Limits on what a log may become are set here too, as for --raw-log.
+  options.reopen = [&input] { return input.from_start(); };
+  options.max_output = settings.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
+  options.output_in_proportion = !settings.max_output;
+  options.max_frames = settings.max_frames.value_or(logs::ReadOptions::kDefaultMaxFrames);
+  options.budget = budget;
   return options;
 }
 
@@ -110,8 +137,9 @@ struct Converted {
   uint64_t frames = 0;
 };
 
-Converted convert(const Job& job, const Settings& settings, WorkerMemory& memory) {
-  if (settings.loops > 0 && !files::rereadable(job.input)) {
+Converted convert(const Job& job, const Settings& settings, WorkerMemory& memory,
+                  logs::MemoryBudget* budget) {
+  if (settings.loops > 0 && !job.regular && files::is_pipe(job.input)) {
     throw base::DataError("--loops reads the log again from its loop point, which a pipe cannot give");
   }
   CountedInput input(job.input);
@@ -152,14 +180,16 @@ Converted convert(const Job& job, const Settings& settings, WorkerMemory& memory
     format::DacFrames dac;
     format::VisitorPair both(census, dac);
     format::GymCommandTee commands(conversion, conversion, both);
-    done.vgm = logs::read_commands(input, commands, commands, read_options(job, settings));
+    done.vgm =
+        logs::read_commands(input, commands, commands, read_options(settings, input, budget, conversion));
     commands.finish();
     done.left_out = census.left_out();
     if (place6 != 0 && dac.frames() > 0) {
       done.sampled_channel6 = format::sampled_channel6_warning(dac, place6);
     }
   } else {
-    done.vgm = logs::read_commands(input, conversion, conversion, read_options(job, settings));
+    done.vgm =
+        logs::read_commands(input, conversion, conversion, read_options(settings, input, budget, conversion));
   }
   conversion.finish();
   done.bytes_in = input.count();
@@ -182,11 +212,16 @@ std::string message_line(const std::string& file, const std::string& text) {
          "\n";
 }
 
-FileReport convert_file(const Job& job, const Settings& settings, WorkerMemory& memory) {
+FileReport convert_file(const Job& job, const Settings& settings, WorkerMemory& memory,
+                        logs::MemoryBudget* budget) {
   FileReport report;
   const auto say = [&](const std::string& text) { report.messages += message_line(job.input, text); };
   if (!job.fault.empty()) {
-    say(job.fault);
+    if (job.fault_names_it) {
+      report.messages += std::string(kProgram) + ": " + files::safe_text(job.fault) + "\n";
+    } else {
+      say(job.fault);
+    }
     return report;
   }
   if (!job.regular && job.input != "-" && files::is_folder(job.input)) {
@@ -201,7 +236,7 @@ FileReport convert_file(const Job& job, const Settings& settings, WorkerMemory& 
     return report;
   }
   try {
-    Converted done = convert(job, settings, memory);
+    Converted done = convert(job, settings, memory, budget);
     report.ready = std::move(done.ready);
     report.bytes_out = done.bytes_out;
     if (!settings.quiet) {
@@ -225,6 +260,10 @@ FileReport convert_file(const Job& job, const Settings& settings, WorkerMemory& 
       say(line);
     }
     report.outcome = Outcome::kConverted;
+  } catch (const logs::OutputLimitError& error) {
+    say(std::string(error.what()) + " (--max-output BYTES sets it, 0 for none)");
+  } catch (const logs::FrameLimitError& error) {
+    say(std::string(error.what()) + " (--max-frames N sets it, 0 for none)");
   } catch (const base::DataError& error) {
     say(error.what());
   } catch (const std::exception& error) {

@@ -12,6 +12,7 @@
 #include "files/output_lock.h"
 #include "files/result_file.h"
 #include "format/channel_choice.h"
+#include "logs/memory_budget.h"
 
 namespace convrt::batch {
 
@@ -22,7 +23,9 @@ struct Settings {
   bool quiet = false;
   bool make_folders = false;  ///< Whether an output's folder is made when missing (-d).
   int loops = 0;
-  format::ChannelChoice channels;  ///< The log's channels in the stream's five.
+  format::ChannelChoice channels;      ///< The log's channels in the stream's five.
+  std::optional<uint64_t> max_output;  ///< Else the default, in proportion to each log.
+  std::optional<uint64_t> max_frames;  ///< Else the default.
 };
 
 enum class Outcome : uint8_t { kConverted, kPassedOver, kFailed };
@@ -60,9 +63,11 @@ std::string message_line(const std::string& file, const std::string& text);
 /// Converts one log to its output, in one pass and without an intermediate
 /// file: the converter's decoding of the commands `convrt-dump --raw-log`
 /// writes. The output is made in full before it is put in place; nothing is
-/// written for a log that is refused.
+/// written for a log that is refused. Its sample banks count against
+/// `budget`, when given.
 /// The output may be left ready (`FileReport::ready`) for `place_outputs`.
-FileReport convert_file(const Job& job, const Settings& settings, WorkerMemory& memory);
+FileReport convert_file(const Job& job, const Settings& settings, WorkerMemory& memory,
+                        logs::MemoryBudget* budget = nullptr);
 
 /// Puts the outputs the reports hold ready in their places, made durable
 /// first all together (`files::ResultBatch`); a report whose output cannot

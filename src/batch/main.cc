@@ -37,6 +37,11 @@ constexpr const char* kUsage =
     "      --channels=LIST  the log's FM channels that fill the stream's channels 1\n"
     "                       to 5, in order: five of 1 to 6, as 1,2,3,4,6 (default\n"
     "                       1,2,3,4,5)\n"
+    "      --max-output=BYTES  at most BYTES of GYM commands a log makes in all its\n"
+    "                       passes (default 1 GiB, less for a log under 256 KiB;\n"
+    "                       0 for none)\n"
+    "      --max-frames=N   at most N frames a log lasts in all its passes (default\n"
+    "                       16777216, 77 hours; 0 for none)\n"
     "  -v, --verbose        one more line per file: frames, duration, bytes, what is\n"
     "                       left out\n"
     "  -q, --quiet          no warnings\n"
@@ -89,6 +94,8 @@ int run(const std::vector<std::string>& args) {
   settings.make_folders = line.folder.has_value();
   settings.loops = line.loops;
   settings.channels = line.channels;
+  settings.max_output = line.max_output;
+  settings.max_frames = line.max_frames;
   const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   const int workers = line.jobs > 0 ? line.jobs : std::min(cores, kMostJobs);
   const Totals totals = run_batch(jobs, settings, workers, stderr, ::isatty(2) != 0 ? 2 : -1);

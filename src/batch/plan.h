@@ -14,6 +14,7 @@ struct Job {
   std::string output;    ///< "-" is standard output.
   std::string fault;     ///< Why it cannot be converted, found while planning (a folder that cannot be read).
   bool regular = false;  ///< A regular file when planned: no folder, and no pipe to wait for.
+  bool fault_names_it = false;  ///< Whether `fault` is a whole message that names the input itself.
 };
 
 /// `name` with its last extension replaced by ".bin", or ".bin" added to a
@@ -26,7 +27,9 @@ bool has_log_extension(const std::string& name);
 
 /// The jobs of the command line, in order: FILEs as named, the logs of
 /// folders (with -r) by name, each folder's entries sorted. Two inputs that
-/// would write one output are thrown as `base::UsageError`.
+/// would write one output, and a FILE that is not a regular file (a device,
+/// a FIFO, /dev/stdin) whose output would go beside it, without -o or -d,
+/// are thrown as `base::UsageError`.
 std::vector<Job> plan_jobs(const BatchArguments& line);
 
 }  // namespace convrt::batch

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cwchar>
 
 #include "batch/convert_file.h"
 #include "files/safe_text.h"
@@ -22,13 +24,36 @@ size_t columns(int fd) {
   return ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
-/// The first `width` characters of `text`, a UTF-8 sequence kept whole.
-std::string cut_to(const std::string& text, size_t width) {
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == width) {
+/// The columns a character takes on a terminal, as the C library's UTF-8
+/// locale tells them, whatever the user's locale: the names shown are UTF-8
+/// (anything else is escaped). One where it cannot tell.
+size_t width_of(char32_t character) {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (utf8 == nullptr) {
+    return 1;
+  }
+  const locale_t before = ::uselocale(utf8);
+  const int width = ::wcwidth(static_cast<wchar_t>(character));
+  ::uselocale(before);
+  return width < 0 ? 1 : static_cast<size_t>(width);
+}
+
+/// The longest start of `text` that takes at most `columns` columns, a
+/// UTF-8 sequence kept whole.
+std::string cut_to(const std::string& text, size_t columns) {
+  size_t used = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t character = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) {
+      character = character << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    used += width_of(character);
+    if (used > columns) {
       return text.substr(0, i);
     }
+    i += length;
   }
   return text;
 }

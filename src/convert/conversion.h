@@ -50,6 +50,17 @@ class ConversionSink : public base::ByteSink, public format::GymCommandSink {
       feed_.stream_run(run);
     }
   }
+  /// Bounds the frame ends of the log's bytes written from now on by `most`,
+  /// the first past it refused with `format::FrameBoundPassed`; false, and
+  /// no bound, when the log's writes are moved for a choice of channels (the
+  /// frames are then to be counted before).
+  bool bound_frames(uint64_t most) {
+    if (moved_) {
+      return false;
+    }
+    feed_.bound_frames(most);
+    return true;
+  }
   /// Decodes what is left, with the log's implicit frame end, and hands the
   /// sink every byte produced.
   void finish();

@@ -29,6 +29,9 @@ class LineView {
   /// next draw starts from the same row.
   void resize(size_t width);
   [[nodiscard]] size_t width() const { return width_; }
+  /// The cursor is at the start of a row of its own now (after a stop, say):
+  /// the next draw shows the prompt and the answer from there.
+  void restart() { cursor_row_ = 0; }
 
   /// The bytes that show `editor`'s answer and cursor.
   [[nodiscard]] std::string draw(const LineEditor& editor);

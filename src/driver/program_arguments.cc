@@ -46,7 +46,8 @@ std::string batch_command(const std::vector<std::string>& words, bool names_only
   }
   std::string command = "convrt-batch";
   for (const std::string& word : words) {
-    command += " " + (names_only ? shell_quoted(word) : shell_word(word));
+    command += ' ';
+    command += names_only ? shell_quoted(word) : shell_word(word);
   }
   return command;
 }

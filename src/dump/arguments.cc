@@ -95,6 +95,9 @@ constexpr Modes writing(bool binary_only) {
 /// The modes that take a log as well as a stream, converting it first.
 constexpr Modes kConverting = of(Mode::kSvg) | of(Mode::kSummary) | of(Mode::kReplay) | of(Mode::kWav);
 
+/// The modes that read a log and so are bounded in what it makes.
+constexpr Modes kBounded = of(Mode::kRawLog) | of(Mode::kLog) | kConverting;
+
 /// One option: its names, the modes it goes with (those of `kept_only`
 /// only beside --kept), and what its value makes of the line; `written`
 /// names the option as given, for the refusal of a value.
@@ -128,6 +131,15 @@ void window_time(std::optional<uint64_t>& frames, const std::string& value, cons
   }
 }
 
+/// A bound that --max-output and --max-frames set: a number, 0 for none.
+void take_most(std::optional<uint64_t>& most, const std::string& value, const std::string& written,
+               const char* what) {
+  most = base::parse_decimal(value);
+  if (!most) {
+    throw base::UsageError(written + " takes a number of " + what);
+  }
+}
+
 constexpr auto kOptions = std::to_array<DumpOption>({
     {{"output", 'o', true},
      writing(false),
@@ -149,12 +161,14 @@ constexpr auto kOptions = std::to_array<DumpOption>({
        }
      }},
     {{"max-output", 0, true},
-     of(Mode::kRawLog) | of(Mode::kLog),
+     kBounded,
      [](DumpArguments& line, const std::string& value, const std::string& written) {
-       line.max_output = base::parse_decimal(value);
-       if (!line.max_output) {
-         throw base::UsageError(written + " takes a number of bytes (0 for no limit)");
-       }
+       take_most(line.max_output, value, written, "bytes (0 for no limit)");
+     }},
+    {{"max-frames", 0, true},
+     kBounded,
+     [](DumpArguments& line, const std::string& value, const std::string& written) {
+       take_most(line.max_frames, value, written, "frames (0 for no bound)");
      }},
     {{"width", 0, true},
      of(Mode::kSvg),

@@ -37,6 +37,7 @@ struct DumpArguments {
   bool force = false;
   std::optional<int> loops;
   std::optional<uint64_t> max_output;
+  std::optional<uint64_t> max_frames;
   std::optional<int> width;
   std::optional<int> height;
   std::optional<uint64_t> from;  ///< In frames.

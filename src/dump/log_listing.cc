@@ -112,36 +112,81 @@ std::string describe_write(int port, int reg, int value, const convert::Register
 
 GymCommandLines::GymCommandLines(std::ostream& out) : out_(out) {}
 
-void GymCommandLines::command(uint64_t at, const uint8_t* bytes, size_t size, std::string_view note) {
-  const auto offset = static_cast<unsigned long long>(at);
-  const int code = bytes[0];
-  char line[160];
-  if (code == format::kFrameEnd) {
-    std::snprintf(line, sizeof line, "@%-8llu 00        end of frame %llu", offset,
-                  static_cast<unsigned long long>(++frames_));
-    out_ << line;
-  } else if ((code == format::kWritePort0 || code == format::kWritePort1) && size == 3) {
-    const int port = code - format::kWritePort0;
-    std::snprintf(line, sizeof line, "@%-8llu %02X %02X %02X  port %d  ", offset, code, bytes[1], bytes[2],
-                  port);
-    out_ << line << describe_write(port, bytes[1], bytes[2], banks_[port]);
-    banks_[port][bytes[1]] = bytes[2];
-  } else if (code == format::kWritePsg && size == 2) {
-    std::snprintf(line, sizeof line, "@%-8llu 03 %02X     PSG %s (not converted)", offset, bytes[1],
-                  base::hex(bytes[1]).c_str());
-    out_ << line;
-  } else if (size == 1) {
-    std::snprintf(line, sizeof line, "@%-8llu %02X        not a command, skipped", offset, code);
-    out_ << line;
-  } else {
-    std::snprintf(line, sizeof line, "@%-8llu %02X        a %swrite cut off by the end of the log", offset,
-                  code, code == format::kWritePsg ? "PSG " : "");
-    out_ << line;
+GymCommandLines::~GymCommandLines() {
+  try {
+    flush();
+  } catch (...) {  // NOLINT(bugprone-empty-catch): a stream that throws ends the listing either way
   }
-  out_ << note << "\n";
+}
+
+void GymCommandLines::flush() {
+  out_.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
+  lines_.clear();
+}
+
+namespace {
+
+void append_decimal(std::string& line, uint64_t value) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  line.append(at, end);
+}
+
+/// "@OFFSET" padded to 9 characters and a blank: by hand, with the rest of
+/// the lines of writes and frame ends, which are most of a listing.
+void append_offset(std::string& line, uint64_t offset) {
+  const size_t start = line.size();
+  line += '@';
+  append_decimal(line, offset);
+  line.append(std::max<size_t>(start + 9, line.size()) - line.size() + 1, ' ');
+}
+
+}  // namespace
+
+void GymCommandLines::command(uint64_t at, const uint8_t* bytes, size_t size, std::string_view note) {
+  const int code = bytes[0];
+  append_offset(lines_, at);
+  lines_ += base::hex_byte(code);
+  if ((code == format::kWritePort0 || code == format::kWritePort1) && size == 3) {
+    const int port = code - format::kWritePort0;
+    for (int i = 1; i < 3; ++i) {
+      lines_ += ' ';
+      lines_ += base::hex_byte(bytes[i]);
+    }
+    lines_ += "  port ";
+    lines_ += static_cast<char>('0' + port);
+    lines_ += "  ";
+    lines_ += describe_write(port, bytes[1], bytes[2], banks_[port]);
+    banks_[port][bytes[1]] = bytes[2];
+  } else if (code == format::kFrameEnd) {
+    lines_ += "        end of frame ";
+    append_decimal(lines_, ++frames_);
+  } else if (code == format::kWritePsg && size == 2) {
+    lines_ += ' ';
+    lines_ += base::hex_byte(bytes[1]);
+    lines_ += "     PSG ";
+    lines_ += base::hex(bytes[1]);
+    lines_ += " (not converted)";
+  } else if (size == 1) {
+    lines_ += "        not a command, skipped";
+  } else {
+    lines_ += code == format::kWritePsg ? "        a PSG write cut off by the end of the log"
+                                       : "        a write cut off by the end of the log";
+  }
+  lines_ += note;
+  lines_ += '\n';
+  if (lines_.size() >= base::kBlockSize) {
+    flush();
+  }
 }
 
 void GymCommandLines::end() {
+  flush();
   char line[160];
   std::snprintf(
       line, sizeof line,
@@ -168,9 +213,17 @@ class VgmLines : public format::GymCommandSink {
  public:
   explicit VgmLines(std::ostream& out) : lines(out) {}
   void command(uint64_t offset, const uint8_t* bytes, size_t size, int stream) override {
-    lines.command(offset, bytes, size, stream < 0 ? "" : " (stream " + std::to_string(stream) + ")");
+    if (stream != note_stream_) {
+      note_stream_ = stream;
+      note_ = stream < 0 ? "" : " (stream " + std::to_string(stream) + ")";
+    }
+    lines.command(offset, bytes, size, note_);
   }
   GymCommandLines lines;
+
+ private:
+  int note_stream_ = -1;
+  std::string note_;  ///< Of `note_stream_`.
 };
 
 std::vector<std::string> list_vgm(logs::vgm::VgmReader& reader, bool inflated, std::ostream& out) {

@@ -24,14 +24,21 @@ std::string describe_write(int port, int reg, int value, const convert::Register
 class GymCommandLines {
  public:
   explicit GymCommandLines(std::ostream& out);
+  /// Writes what is held: the lines so far stand, even after a refusal.
+  ~GymCommandLines();
+  GymCommandLines(const GymCommandLines&) = delete;
+  GymCommandLines& operator=(const GymCommandLines&) = delete;
   /// A command of `size` bytes (0 for one cut off by the end of the log) at
   /// `at`, with `note` after its meaning.
   void command(uint64_t at, const uint8_t* bytes, size_t size, std::string_view note = {});
   /// The closing line: how many frame ends.
   void end();
+  /// Writes the lines held.
+  void flush();
 
  private:
   std::ostream& out_;
+  std::string lines_;  ///< Lines not yet written: a write per line would take most of the time.
   std::array<convert::RegisterBank, 2> banks_{};
   uint64_t frames_ = 0;
 };

@@ -61,8 +61,8 @@ constexpr const char* kUsage =
     "                                     stream's five, as for convrt-batch (1,2,3,4,6)\n"
     "       convrt-dump --replay FILE [-o OUT.vgm]  a VGM log that plays the stream\n"
     "                                     back on the chip and converts to it again\n"
-    "       convrt-dump --wav FILE [-o OUT.wav]  the sound as 44.1 kHz 16-bit stereo:\n"
-    "                                     a stream's replay, a log as the chip plays it\n"
+    "       convrt-dump --wav FILE [-o OUT.wav]  the sound, 44.1 kHz 16-bit stereo: a\n"
+    "                                     stream's replay, a log as the chip plays it\n"
     "           --kept                    a log's sound as its stream keeps it\n"
     "           --from=T, --to=T          a part of the song, as for --svg\n"
     "       convrt-dump --log FILE        list a register log, command by command\n"
@@ -71,8 +71,13 @@ constexpr const char* kUsage =
     "                                     VGM or VGZ turned into GYM commands) for\n"
     "                                     convrt (default OUT: FILE as .gym)\n"
     "           --loops=N                 play a VGM's loop N more times (0-255)\n"
-    "           --max-output=BYTES        at most BYTES of GYM commands a pass\n"
-    "                                     (default 1 GiB, 0 for none); --log too\n"
+    "           --max-output=BYTES        at most BYTES of GYM commands in all passes\n"
+    "                                     (default 1 GiB, less for a log under\n"
+    "                                     256 KiB; 0 for none)\n"
+    "           --max-frames=N            at most N frames in all passes (default\n"
+    "                                     16777216, 77 hours; 0 for none)\n"
+    "                                     (both also with --log, --svg, --summary,\n"
+    "                                     --replay and --wav)\n"
     "       convrt-dump -h | --help | --version\n"
     "--svg, --summary, --replay and --wav take a log too (GYM, GYMX, packed, VGM,\n"
     "VGZ), converted as it is read, with --loops N; FILE is a stream when it begins\n"
@@ -114,6 +119,8 @@ void named(const files::FileSource& source, Read&& read) {
     warnings = read();
   } catch (const logs::OutputLimitError& error) {
     throw base::Error(source.name() + ": " + error.what() + " (--max-output BYTES sets it, 0 for none)");
+  } catch (const logs::FrameLimitError& error) {
+    throw base::Error(source.name() + ": " + error.what() + " (--max-frames N sets it, 0 for none)");
   } catch (const convrt::base::DataError& error) {
     throw base::Error(source.name() + ": " + error.what());
   }
@@ -198,9 +205,17 @@ int play(const DumpArguments& line, base::ByteSource& whole, bool stream, const 
   return base::kExitSuccess;
 }
 
+/// `options` for reading `source`, whose loops read it again through the
+/// descriptor held.
+logs::ReadOptions reading(logs::ReadOptions options, const files::FileSource& source) {
+  options.reopen = [&source] { return source.from_start(); };
+  return options;
+}
+
 /// --svg and --summary: of an event stream, or of a log converted as it is read.
-int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs::ReadOptions& read) {
+int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs::ReadOptions& given) {
   files::FileSource source(in);
+  const logs::ReadOptions read = reading(given, source);
   std::vector<uint8_t> head = read_head(source, format::kStreamMarkSize);
   const bool stream =
       line.read_as ? *line.read_as == ReadAs::kStream : format::begins_stream(head.data(), head.size());
@@ -298,6 +313,8 @@ int run(const std::vector<std::string>& args) {
   logs::ReadOptions read;
   read.loops = line.loops.value_or(0);
   read.max_output = line.max_output.value_or(logs::ReadOptions::kDefaultMaxOutput);
+  read.output_in_proportion = !line.max_output;
+  read.max_frames = line.max_frames.value_or(logs::ReadOptions::kDefaultMaxFrames);
   if (mode == Mode::kHelp || mode == Mode::kVersion) {
     if (mode == Mode::kHelp) {
       std::fputs(kUsage, stdout);
@@ -316,15 +333,16 @@ int run(const std::vector<std::string>& args) {
   }
   const std::string& in = line.in;
   // Refused before the open, which would wait for a FIFO's writer.
-  if (read.loops > 0 && !files::rereadable(in)) {
+  if (read.loops > 0 && files::is_pipe(in)) {
     throw base::Error(files::FileSource::name_of(in) +
                       ": --loops reads the log again from its loop point, which a pipe cannot give");
   }
-  read.reopen = [&in] { return std::make_unique<files::FileSource>(in); };
   if (mode == Mode::kRawLog) {
     files::FileSource source(in);
     files::ResultFile result(line.out, source.identity());
-    named(source, [&] { return logs::vgm::warning_texts(logs::write_raw_log(source, result, read)); });
+    named(source, [&] {
+      return logs::vgm::warning_texts(logs::write_raw_log(source, result, reading(read, source)));
+    });
     result.commit();
     return base::kExitSuccess;
   }
@@ -333,7 +351,7 @@ int run(const std::vector<std::string>& args) {
   }
   if (mode == Mode::kLog) {
     files::FileSource source(in);
-    named(source, [&] { return list_log(source, std::cout, read); });
+    named(source, [&] { return list_log(source, std::cout, reading(read, source)); });
     return finish_output(base::kExitSuccess);
   }
   return stream_view(in, mode == Mode::kCheck ? StreamView::kCheck : StreamView::kListing);

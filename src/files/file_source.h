@@ -1,6 +1,7 @@
 #ifndef CONVRT_FILES_FILE_SOURCE_H_
 #define CONVRT_FILES_FILE_SOURCE_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,16 +27,24 @@ class FileSource : public base::ByteSource {
   static std::string name_of(const std::string& name) { return name == "-" ? "standard input" : name; }
   /// The identity of the file read, where it has one.
   [[nodiscard]] std::optional<base::FileIdentity> identity() const;
+  /// The file read again from where it began, through the descriptor held,
+  /// so that a file renamed or replaced since is not read in its stead. Its
+  /// reads are positioned: they leave this source's own position alone. It
+  /// lives no longer than this source; a file that cannot seek fails its
+  /// first read.
+  [[nodiscard]] std::unique_ptr<base::ByteSource> from_start() const;
 
  private:
   SystemCalls& calls_;
   std::string name_;
   int fd_;
+  off_t start_;  ///< The descriptor's offset when it was taken, or -1.
 };
 
-/// Whether `name` is a file that can be read again from its start: not
-/// standard input, a pipe or a device.
-bool rereadable(const std::string& name, SystemCalls& calls = SystemCalls::real());
+/// Whether `name` is a pipe: a FIFO, a socket, or standard input that is
+/// not a regular file. A pipe cannot be read again; this is found without
+/// opening it, which would wait for a FIFO's writer.
+bool is_pipe(const std::string& name, SystemCalls& calls = SystemCalls::real());
 
 }  // namespace convrt::files
 

@@ -48,6 +48,15 @@ bool is_folder_itself(const std::string& name, SystemCalls& calls) {
   return S_ISDIR(mode_of(calls, name, false));
 }
 
+mode_t look_up(const std::string& name, bool follow_links, SystemCalls& calls) {
+  struct stat info {};
+  const int result = follow_links ? calls.stat(name.c_str(), &info) : calls.lstat(name.c_str(), &info);
+  if (result != 0) {
+    throw FileError(FileOperation::kExamine, name, errno);
+  }
+  return info.st_mode;
+}
+
 std::vector<FolderEntry> folder_names(const std::string& folder, SystemCalls& calls) {
   std::vector<FolderEntry> names;
   if (calls.read_folder(folder.c_str(), names) != 0) {
@@ -155,6 +164,47 @@ std::string absolute_name(const std::string& name, const std::string& here) {
     normal += "/";
   }
   return normal.empty() ? "." : normal;
+}
+
+}  // namespace convrt::files
+
+namespace convrt::files {
+
+std::string place_of(const std::string& name, SystemCalls& calls) {
+  const auto identity = [](const struct stat& info) {
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  };
+  struct stat info {};
+  if (calls.stat(name.c_str(), &info) == 0) {
+    return "file " + identity(info);
+  }
+  // The parts that are not there yet, from the last up, below the deepest
+  // folder that is.
+  std::vector<std::string> below = {last_part(name)};
+  std::string at = parent_folder(name);
+  for (;;) {
+    const std::string folder = at.empty() ? "." : at;
+    if (calls.stat(folder.c_str(), &info) == 0 || at.empty() || at == "/") {
+      break;
+    }
+    below.push_back(last_part(at));
+    at = parent_folder(at);
+  }
+  std::vector<std::string> parts;
+  for (auto part = below.rbegin(); part != below.rend(); ++part) {
+    if (*part == "..") {
+      if (!parts.empty()) {
+        parts.pop_back();
+      }
+    } else if (*part != "." && !part->empty()) {
+      parts.push_back(*part);
+    }
+  }
+  std::string place = "in " + identity(info);
+  for (const std::string& part : parts) {
+    place += "/" + part;
+  }
+  return place;
 }
 
 }  // namespace convrt::files

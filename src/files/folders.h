@@ -16,6 +16,11 @@ bool is_regular_file(const std::string& name, SystemCalls& calls = SystemCalls::
 /// A folder, and not a symbolic link to one.
 bool is_folder_itself(const std::string& name, SystemCalls& calls = SystemCalls::real());
 
+/// The mode of what `name` is, links followed or not; throws `FileError`
+/// when it cannot be looked up (no search permission on a folder on the
+/// way, a name too long, a link to nothing).
+mode_t look_up(const std::string& name, bool follow_links, SystemCalls& calls = SystemCalls::real());
+
 /// The names in `folder`, sorted by their bytes, each with its type where
 /// the folder tells it; throws `FileError` when it cannot be read.
 std::vector<FolderEntry> folder_names(const std::string& folder, SystemCalls& calls = SystemCalls::real());
@@ -28,6 +33,14 @@ std::string parent_folder(const std::string& name);
 /// does; a folder already there is no fault. Throws `FileError` naming
 /// `folder` when a part of it is not a folder or cannot be made.
 void make_folders(const std::string& folder, SystemCalls& calls = SystemCalls::real());
+
+/// Where a file named `name` is, by identity: the file's own device and
+/// inode when it exists, else those of the deepest folder of its path that
+/// exists, then the parts below that folder and the last part, by their
+/// letters. Two names of one place give one text, whatever links, "." or
+/// ".." they go through (a ".." after a link leads where the system leads
+/// it); a relative name is taken from the working folder.
+std::string place_of(const std::string& name, SystemCalls& calls = SystemCalls::real());
 
 /// `name` from the root, by its letters alone: the working folder before a
 /// relative name, no "." parts, no part undone by a ".." after it, single

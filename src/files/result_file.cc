@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "base/path.h"
@@ -77,18 +78,20 @@ bool has_access_acl(SystemCalls& calls, int fd) {
   return calls.attribute_size(fd, "system.posix_acl_access") >= 0;
 }
 
-void write_all(SystemCalls& calls, int fd, const uint8_t* data, size_t size, const std::string& name) {
+/// Writes all `size` bytes; false, with errno set, for a failure.
+bool write_all(SystemCalls& calls, int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t written = calls.write(fd, data, size);
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written < 0) {
-      fail(FileOperation::kWrite, name);
+      return false;
     }
     data += written;
     size -= static_cast<size_t>(written);
   }
+  return true;
 }
 
 }  // namespace
@@ -236,7 +239,20 @@ bool ResultFile::replace_keeps_all() {
 }
 
 void ResultFile::write(const uint8_t* data, size_t size) {
-  write_all(calls_, temporary_->fd(), data, size, temporary_->unnamed() ? out_ : temporary_->path());
+  if (!write_all(calls_, temporary_->fd(), data, size)) {
+    fail_temporary(FileOperation::kWrite);
+  }
+}
+
+void ResultFile::fail_temporary(FileOperation operation) const {
+  // Named by OUT, as the user named it; a temporary file in $TMPDIR is
+  // said to be there, since that is where the room ran out.
+  const int error = errno;
+  throw FileError(operation, out_, error,
+                  kind_ == Kind::kReplace
+                      ? ""
+                      : std::string(std::strerror(error)) + " (writing its temporary file in " +
+                            temporary_folder() + ")");
 }
 
 void ResultFile::copy_to(int fd) const {
@@ -247,12 +263,14 @@ void ResultFile::copy_to(int fd) const {
       continue;
     }
     if (n < 0) {
-      fail(FileOperation::kRead, temporary_->path());
+      fail_temporary(FileOperation::kRead);
     }
     if (n == 0) {
       return;
     }
-    write_all(calls_, fd, block.data(), static_cast<size_t>(n), out_);
+    if (!write_all(calls_, fd, block.data(), static_cast<size_t>(n))) {
+      fail(FileOperation::kWrite, out_);
+    }
     at += n;
   }
 }
@@ -330,6 +348,9 @@ bool ResultFile::commit_later() {
 void ResultFile::place() { put_in_place(); }
 
 void ResultFile::put_in_place() {
+  // Once a stop signal came, nothing more is placed: the hold then waits
+  // for the end, and an output not yet placed goes with the program.
+  const HeldSignals hold;
   if (is_new_ && place_new()) {
     return;
   }
@@ -341,7 +362,9 @@ void ResultFile::put_in_place() {
     lock.emplace(target_, calls_);
   }
   temporary_->give_name();
-  temporary_->close();
+  if (!temporary_->close()) {
+    fail_temporary(FileOperation::kClose);
+  }
   if (calls_.rename(temporary_->path().c_str(), target_.c_str()) != 0) {
     fail(FileOperation::kPlace, out_);
   }
@@ -353,10 +376,14 @@ bool ResultFile::place_new() {
     if (!temporary_->link_new(target_)) {
       return false;
     }
-    temporary_->close();
+    if (!temporary_->close()) {
+      fail_temporary(FileOperation::kClose);
+    }
     return true;
   }
-  temporary_->close();
+  if (!temporary_->close()) {
+    fail_temporary(FileOperation::kClose);
+  }
   if (calls_.rename_new(temporary_->path().c_str(), target_.c_str()) == 0) {
     temporary_->placed();
     return true;

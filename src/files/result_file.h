@@ -8,6 +8,7 @@
 #include "base/byte_source.h"
 #include "base/file_identity.h"
 #include "files/descriptor.h"
+#include "files/file_error.h"
 #include "files/system_calls.h"
 #include "files/temporary_file.h"
 
@@ -81,6 +82,8 @@ class ResultFile : public base::ByteSink {
   /// Gives a new output its name where nothing has it yet; false if something does.
   bool place_new();
   void copy_to(int fd) const;
+  /// A failure of the temporary file, as errno tells it, named by OUT.
+  [[noreturn]] void fail_temporary(FileOperation operation) const;
 
   SystemCalls& calls_;
   std::string out_;     ///< As the user named it, for messages.

@@ -30,6 +30,7 @@ constexpr size_t kMostNames = kMostWatchedNames;
 std::array<Slot, kMostNames> g_names;
 std::atomic<int> g_holds{0};
 std::atomic<int> g_pending{0};  ///< The signal that came during a hold.
+thread_local int t_depth = 0;   ///< The holds of this thread, one within another.
 static_assert(std::atomic<int>::is_always_lock_free);
 
 /// Sets `handler` for `numbers`, each blocking all of them while it runs;
@@ -110,9 +111,31 @@ void RemovedAtSignal::forget() {
   }
 }
 
-HeldSignals::HeldSignals() { g_holds.fetch_add(1); }
+HeldSignals::HeldSignals() {
+  if (t_depth++ > 0) {
+    g_holds.fetch_add(1);
+    return;  // within a hold of this thread's: nothing came between
+  }
+  // Taken, then the signal looked at; the handler notes the signal, then
+  // looks at the holds. So either the handler sees this hold and leaves the
+  // end to the last hold, or this sees the signal: then the names may
+  // already be swept, and nothing more may be made.
+  g_holds.fetch_add(1);
+  const int number = g_pending.load();
+  if (number == 0) {
+    return;
+  }
+  --t_depth;
+  if (g_holds.fetch_sub(1) == 1) {
+    remove_names_and_end(number);
+  }
+  for (;;) {
+    ::pause();  // the program ends in the thread that has the signal, or with the last hold
+  }
+}
 
 HeldSignals::~HeldSignals() {
+  --t_depth;
   if (g_holds.fetch_sub(1) == 1) {
     const int number = g_pending.exchange(0);
     if (number != 0) {

@@ -50,7 +50,9 @@ class RemovedAtSignal {
 
 /// While one is alive in any thread, the ending signals wait: the last one to end
 /// lets the first that came take effect. For the few steps that must not be
-/// cut off halfway, such as rewriting a file in place.
+/// cut off halfway, such as rewriting a file in place, and for making a file
+/// and watching its name: a hold begun once such a signal came (the names
+/// may be swept already) never returns, its thread waiting for the end.
 class HeldSignals {
  public:
   HeldSignals();

@@ -151,12 +151,10 @@ TemporaryFile::~TemporaryFile() {
   }
 }
 
-void TemporaryFile::close() {
+bool TemporaryFile::close() {
   const int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && calls_.close(fd) != 0) {
-    throw FileError(FileOperation::kClose, path_, errno);
-  }
+  return fd < 0 || calls_.close(fd) == 0;
 }
 
 void TemporaryFile::placed() {

@@ -40,8 +40,8 @@ class TemporaryFile {
   /// over a file that is there.
   void give_name();
 
-  /// Closes the file, reporting a failure to store it.
-  void close();
+  /// Closes the file, reporting a failure to store it (as errno) by false.
+  [[nodiscard]] bool close();
   /// After it was renamed into its place: the name is no longer its own.
   void placed();
 

@@ -61,6 +61,13 @@ class GymCommandPieces {
     }
   }
 
+  /// How many bytes of the next piece, `data`, come before its first
+  /// command: what is left of the header, or of the command the last piece
+  /// cut.
+  [[nodiscard]] size_t lead(const uint8_t* data, size_t size) const {
+    return header_.ahead(data, size) + (have_ > 0 ? kGymCommandShapes[cut_[0]].length - have_ : 0);
+  }
+
   /// The log has ended: the command it cut, its operands read as 0, or else
   /// the implicit frame end every log ends with.
   void finish() {

@@ -24,6 +24,12 @@ constexpr size_t header_size(uint8_t first) { return first == kHeaderMark ? kHea
 /// The header rule for a log handed over in pieces of any size.
 class GymHeaderSkip {
  public:
+  /// How many bytes of the header are still to come, the next piece being
+  /// `data` (whose first byte decides it before the first piece).
+  [[nodiscard]] size_t ahead(const uint8_t* data, size_t size) const {
+    return started_ ? left_ : size > 0 ? header_size(data[0]) : 0;
+  }
+
   /// How many of the first bytes of the next piece, `data`, are header.
   size_t skip(const uint8_t* data, size_t size) {
     if (!started_ && size > 0) {

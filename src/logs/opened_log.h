@@ -9,6 +9,7 @@
 #include "format/log_kind.h"
 #include "logs/gym_command_bytes.h"
 #include "logs/gymx_header.h"
+#include "logs/output_limit.h"
 #include "logs/read_options.h"
 #include "logs/unpacked_log.h"
 #include "logs/vgm/vgm_reader.h"
@@ -18,10 +19,11 @@ namespace convrt::logs {
 /// A log recognised by its content and opened to give its GYM commands: the
 /// one place that decides how each kind of log is read. Gzip layers are
 /// inflated first; a GYMX header is dropped and its packed commands
-/// inflated; a VGM is turned into GYM commands by its reader. Either way a
-/// pass makes at most `ReadOptions::max_output` bytes of GYM commands, and
-/// at the end of the commands every gzip layer is read to its end, so that
-/// a cut trailer is refused.
+/// inflated; a VGM is turned into GYM commands by its reader. Either way
+/// the log makes at most `ReadOptions::max_output` bytes of GYM commands in
+/// all (less for a small log, by default) and `ReadOptions::max_frames`
+/// frame ends, and at the end of the commands every gzip layer is read to
+/// its end, so that a cut trailer is refused.
 class OpenedLog {
  public:
   explicit OpenedLog(base::ByteSource& file, ReadOptions options = {});
@@ -41,6 +43,8 @@ class OpenedLog {
   [[nodiscard]] vgm::VgmReader* vgm() { return vgm_.get(); }
 
  private:
+  OutputLimit limit_;
+  CountedSource counted_;  ///< The file, its bytes counted for the limit.
   UnpackedLog unpacked_;
   format::LogKind kind_;
   std::unique_ptr<GymxHeader> gymx_;

@@ -5,29 +5,32 @@
 #include <string>
 
 #include "base/error.h"
+#include "logs/read_options.h"
 
 namespace convrt::logs {
 
-/// A pass through a log's commands that would make more bytes of GYM
-/// commands than the limit allows.
+/// A log whose commands, in all passes together, would make more bytes of
+/// GYM commands than the limit allows.
 struct OutputLimitError : base::DataError {
-  /// `note`, when given, tells what makes so much.
-  OutputLimitError(uint64_t most, uint64_t at, const std::string& note = "")
-      : base::DataError("one pass through the commands makes more than " + std::to_string(most) +
-                        " bytes of GYM commands, the limit, at offset " + std::to_string(at) +
-                        (note.empty() ? "" : ", " + note)),
-        limit(most),
-        offset(at) {}
+  OutputLimitError(const std::string& what, uint64_t most, uint64_t at)
+      : base::DataError(what), limit(most), offset(at) {}
   uint64_t limit;
   uint64_t offset;  ///< Of the command that passes the limit (of GYM bytes, of the first byte past it).
 };
 
-/// Counts the bytes of GYM commands one pass makes.
+/// A log that lasts more frames, in all passes together, than the bound.
+struct FrameLimitError : base::DataError {
+  FrameLimitError(uint64_t most, uint64_t at);
+  uint64_t limit;
+  uint64_t offset;  ///< Of the command that makes the first frame past the bound.
+};
+
+/// Counts the bytes of GYM commands a log makes, in all its passes
+/// together. A limit in proportion to the log (`ReadOptions`) grows as the
+/// log's bytes are read, up to the most it may be.
 class OutputLimit {
  public:
-  /// At most `most` bytes a pass; 0 for no limit.
-  explicit OutputLimit(uint64_t most) : most_(most), ceiling_(most == 0 ? UINT64_MAX : most) {}
-  [[nodiscard]] uint64_t most() const { return most_; }
+  explicit OutputLimit(const ReadOptions& options);
   /// Counts `bytes` made by the command at `at`; throws `OutputLimitError`
   /// when they pass the limit.
   void add(uint64_t bytes, uint64_t at) {
@@ -36,18 +39,44 @@ class OutputLimit {
       refuse(at);
     }
   }
-  /// The bytes this pass may still make.
+  /// The bytes the log may still make.
   [[nodiscard]] uint64_t left() const { return ceiling_ - made_; }
-  /// A new pass begins.
-  void restart() { made_ = 0; }
+  /// The bytes the log may make so far in all.
+  [[nodiscard]] uint64_t ceiling() const { return ceiling_; }
+  /// The most bytes to read past the end of the commands, 0 for no end.
+  [[nodiscard]] uint64_t reading_bound() const { return ceiling_ == UINT64_MAX ? 0 : ceiling_; }
+  /// `total` bytes of the log's file have been read.
+  void read_so_far(uint64_t total);
+  /// For the refusal: the passes so far are the first and `loops` more.
+  void set_loops(int loops) { loops_ = loops; }
 
  private:
   /// Out of line, to keep the counting small where it is inlined.
   [[noreturn]] void refuse(uint64_t at) const;
 
-  uint64_t most_;
-  uint64_t ceiling_;  ///< `most_`, or the most there can be.
+  uint64_t most_;  ///< UINT64_MAX for no limit.
+  bool in_proportion_;
+  uint64_t read_ = 0;
+  uint64_t ceiling_;  ///< What the log may make so far.
   uint64_t made_ = 0;
+  int loops_ = 0;
+};
+
+/// A source that tells a limit how much of it has been read.
+class CountedSource : public base::ByteSource {
+ public:
+  CountedSource(base::ByteSource& source, OutputLimit& limit) : source_(source), limit_(limit) {}
+  size_t read(uint8_t* data, size_t capacity) override {
+    const size_t n = source_.read(data, capacity);
+    count_ += n;
+    limit_.read_so_far(count_);
+    return n;
+  }
+
+ private:
+  base::ByteSource& source_;
+  OutputLimit& limit_;
+  uint64_t count_ = 0;
 };
 
 }  // namespace convrt::logs

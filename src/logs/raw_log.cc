@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "base/byte_writer.h"
+#include "format/frame_bound.h"
 #include "logs/opened_log.h"
+#include "logs/output_limit.h"
 
 namespace convrt::logs {
 
@@ -105,7 +107,13 @@ std::optional<vgm::VgmReport> write_raw_log(OpenedLog& opened, base::ByteSink& o
 std::optional<vgm::VgmReport> read_commands(base::ByteSource& log, base::ByteSink& bytes,
                                             format::GymCommandSink& commands, const ReadOptions& options) {
   OpenedLog opened(log, options);
-  return read_commands(opened, bytes, commands);
+  try {
+    return read_commands(opened, bytes, commands);
+  } catch (const format::FrameBoundPassed& passed) {
+    // Only a plain GYM log's bytes are bounded by their consumer: its
+    // offsets are the file's.
+    throw FrameLimitError(options.max_frames, passed.offset);
+  }
 }
 
 std::optional<vgm::VgmReport> read_commands(OpenedLog& opened, base::ByteSink& bytes,

@@ -2,15 +2,20 @@
 // files, checked against the two steps it replaces (convrt-dump --raw-log,
 // then the dialogue) and against the reference conversion.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +26,7 @@
 #include "support/program_runner.h"
 #include "support/random_log.h"
 #include "support/reference_conversion.h"
+#include "support/screen.h"
 #include "vgm_writer.h"
 
 namespace convrt {
@@ -239,6 +245,174 @@ TEST_F(BatchTest, ALockedOutputIsLeftAlone) {
   EXPECT_EQ(read_file(dir / "song.bin"), hex("0102"));
 }
 
+TEST_F(BatchTest, AFailedWriteNamesTheOutputNotItsTemporaryFile) {
+  write_file(dir / "a.gym", testing::random_log(7, 20000));
+  write_file(dir / "b.gym", tools::example_tune());
+  const testing::Run run =
+      testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "", {"a.gym", "b.gym"}, [] {
+        const struct rlimit limit = {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "convrt-batch: a.gym: a.bin: " + std::string(std::strerror(EFBIG)) +
+                         "\nconvrt-batch: 1 converted, 0 passed over, 1 failed\n");
+  EXPECT_FALSE(exists(dir / "a.bin"));
+  EXPECT_TRUE(exists(dir / "b.bin"));
+}
+
+TEST_F(BatchTest, OutputsClashByTheFolderTheyAreIn) {
+  // Two names of one folder, by links or by a ".." after a link, name one
+  // output; the clash is found before anything is converted.
+  fs::create_directories(dir / "d/sub");
+  fs::create_directories(dir / "e");
+  fs::create_symlink("d", dir / "l");
+  fs::create_symlink("d", dir / "alias");
+  fs::create_symlink("d/sub", dir / "s");
+  fs::create_symlink("../d", dir / "e/up");
+  const Bytes tune = tools::example_tune();
+  for (const char* name : {"d/x.gym", "d/x.vgm", "x.gym", "y.gym", "d/sub/z.gym"}) {
+    write_file(dir / name, tune);
+  }
+  write_file(dir / "d/linked.bin", hex("01"));
+  ASSERT_EQ(::link((dir / "d/linked.bin").c_str(), (dir / "d/other.bin").c_str()), 0);
+  const std::vector<std::vector<std::string>> clashes = {
+      {"d/x.gym", "l/x.vgm"},
+      {"l/x.gym", "alias/x.vgm"},
+      {"d/x.gym", "s/../x.vgm"},
+      {"e/up/x.gym", "d/x.vgm"},
+      {"-d", "l", "x.gym", "d/x.vgm"},
+      {"-d", "alias/new", "x.gym", "-o"},
+      {"-d", "l/new/../new", "d/x.gym", "x.gym"},
+  };
+  for (std::vector<std::string> args : clashes) {
+    if (args.back() == "-o") {
+      args.back() = "l/x.gym";  // with -d, two files of one name in one new folder
+    }
+    const testing::Run run = batch(dir.path(), args);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args) << run.err;
+    EXPECT_NE(run.err.find(" would both write "), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(exists(dir / "d/x.bin"));
+  EXPECT_FALSE(exists(dir / "x.bin"));
+  EXPECT_FALSE(exists(dir / "d/new"));
+  // Hard links are one file too.
+  write_file(dir / "d/linked.gym", tune);
+  write_file(dir / "d/other.gym", tune);
+  EXPECT_EQ(batch(dir.path(), {"d/linked.gym", "d/other.gym"}).status, 2);
+  EXPECT_EQ(read_file(dir / "d/linked.bin"), hex("01"));
+  // A ".." after a link leads where the system leads it, not where the
+  // letters do: s/../y is d/y, not y.
+  const testing::Run apart = batch(dir.path(), {"y.gym", "s/../y.gym", "s/z.gym"});
+  EXPECT_EQ(apart.status, 1) << apart.err;  // d/y.gym does not exist
+  EXPECT_EQ(apart.err,
+            "convrt-batch: s/../y.gym: No such file or directory\n"
+            "convrt-batch: 2 converted, 0 passed over, 1 failed\n");
+  EXPECT_TRUE(exists(dir / "y.bin"));
+  EXPECT_TRUE(exists(dir / "d/sub/z.bin"));
+}
+
+TEST_F(BatchTest, ADeviceOrAPipeNeedsANamedOutput) {
+  // Links in the test's folder lead to them, so that no output could ever
+  // be made in /dev.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "null");
+  fs::create_symlink("/dev/stdin", dir / "stdin");
+  fs::create_symlink("/dev/fd/0", dir / "fd0");
+  for (const char* input : {"fifo", "null", "stdin", "fd0"}) {
+    const testing::Run run = batch(dir.path(), {input});
+    EXPECT_EQ(run.status, 2) << input << run.err;
+    EXPECT_EQ(run.err,
+              std::string("convrt-batch: ") + input +
+                  " is not a regular file (a device, a pipe or a descriptor): its output needs -o OUT "
+                  "or -d DIR\nTry 'convrt-batch --help' for more.\n");
+    EXPECT_FALSE(exists(dir / (std::string(input) + ".bin")));
+  }
+  // Named, it converts: the tune from standard input, nothing from /dev/null.
+  const Bytes tune = tools::example_tune();
+  const testing::Run named =
+      batch(dir.path(), {"-o", "piped.bin", "stdin"}, std::string(tune.begin(), tune.end()));
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(read_file(dir / "piped.bin"), testing::reference_convert(tune));
+  const testing::Run placed = batch(dir.path(), {"-d", "out", "null"});
+  EXPECT_EQ(placed.status, 0) << placed.err;
+  EXPECT_TRUE(exists(dir / "out/null.bin"));
+}
+
+/// Runs as nobody from here on when root, so that permissions hold.
+void drop_root() {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                           ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+    ::_exit(126);
+  }
+}
+
+TEST_F(BatchTest, TheFolderWalkTellsWhatItCannotSee) {
+  const Bytes tune = tools::example_tune();
+  fs::create_directories(dir / "logs/locked/sub");
+  fs::create_directories(dir / "empty/none");
+  fs::create_directories(dir / "out");
+  write_file(dir / "logs/a.gym", tune);
+  write_file(dir / "logs/locked/b.gym", tune);
+  write_file(dir / "logs/locked/sub/c.gym", tune);
+  write_file(dir / "empty/none/notes.txt", hex("01"));
+  fs::create_symlink("nothing.gym", dir / "logs/dangling.gym");
+  // Listed, but not searched: its names are known, not what they are.
+  for (const char* folder : {"", "/logs", "/logs/locked/sub", "/empty", "/empty/none"}) {
+    ::chmod((dir.path() + folder).c_str(), 0755);
+  }
+  ::chmod((dir / "logs/locked").c_str(), 0444);
+  ::chmod((dir / "out").c_str(), 0777);
+  const testing::Run run = testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "",
+                                                   {"-r", "-d", "out", "logs", "empty"}, drop_root);
+  ::chmod((dir / "logs/locked").c_str(), 0755);
+  EXPECT_EQ(run.status, 1);
+  const std::string denied = std::strerror(EACCES);
+  EXPECT_EQ(run.err,
+            "convrt-batch: logs/dangling.gym: cannot look it up: " + std::string(std::strerror(ENOENT)) +
+                "\nconvrt-batch: logs/locked/b.gym: cannot look it up: " + denied +
+                "\nconvrt-batch: logs/locked/sub: cannot look it up: " + denied +
+                "\nconvrt-batch: no logs in empty\n"
+                "convrt-batch: 1 converted, 0 passed over, 4 failed\n");
+  EXPECT_TRUE(exists(dir / "out/a.bin"));
+  // One folder with no logs: the message, and a failure.
+  const testing::Run none = batch(dir.path(), {"-r", "empty"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "convrt-batch: no logs in empty\n");
+}
+
+TEST_F(BatchTest, ALogDeeperThanTheLongestPathIsAFailure) {
+  // Folders of 200-letter names, 25 deep: the path of the deepest folders,
+  // and of the log, is longer than PATH_MAX. Made and removed folder by
+  // folder from inside, as no name of them may be used whole.
+  constexpr int kDepth = 25;
+  const std::string part(200, 'f');
+  std::vector<int> folders = {::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  ASSERT_GE(folders.back(), 0);
+  for (int i = 0; i <= kDepth; ++i) {
+    const char* name = i == 0 ? "deep" : part.c_str();
+    ASSERT_EQ(::mkdirat(folders.back(), name, 0755), 0);
+    folders.push_back(::openat(folders.back(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  const Bytes tune = tools::example_tune();
+  const int log = ::openat(folders.back(), "song.gym", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::write(log, tune.data(), tune.size()), static_cast<ssize_t>(tune.size()));
+  ::close(log);
+  const testing::Run run = batch(dir.path(), {"-r", "deep"});
+  EXPECT_EQ(run.status, 1);
+  // The first part of the way that passes the longest path is named.
+  EXPECT_NE(run.err.find(": cannot look it up: " + std::string(std::strerror(ENAMETOOLONG)) + "\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  ::unlinkat(folders.back(), "song.gym", 0);
+  for (size_t i = folders.size() - 1; i > 0; --i) {
+    ::close(folders[i]);
+    ::unlinkat(folders[i - 1], i == 1 ? "deep" : part.c_str(), AT_REMOVEDIR);
+  }
+  ::close(folders[0]);
+}
+
 TEST_F(BatchTest, UsageErrors) {
   write_file(dir / "a.gym", tools::example_tune());
   write_file(dir / "a.vgm", tools::example_tune_vgm());
@@ -261,6 +435,10 @@ TEST_F(BatchTest, UsageErrors) {
       {"-j", "0", "a.gym"},
       {"-j", "x", "a.gym"},
       {"--loops", "256", "a.vgm"},
+      {"--max-output", "-1", "a.vgm"},
+      {"--max-output", "1k", "a.vgm"},
+      {"--max-frames", "", "a.vgm"},
+      {"a.vgm", "--max-frames"},
       {"-x", "a.gym"},
       {"a.gym", "-o"},
   };
@@ -441,22 +619,92 @@ bool wait_while_running(int pid, const std::function<bool()>& state) {
 }
 
 TEST_F(BatchTest, ASignalRemovesUnfinishedOutputs) {
+  // The FIFO, no regular file, has its output put with -d.
+  fs::create_directories(dir / "out");
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     write_file(dir / "first.gym", tools::example_tune());
-    write_file(dir / "stalled.bin", hex("01 02"));
+    write_file(dir / "out/stalled.bin", hex("01 02"));
     StallingFifo fifo(dir / "stalled.gym");
-    const testing::Run run =
-        batch(dir.path(), {"-j", "1", "first.gym", "stalled.gym", "later.gym"}, "", [&](int pid) {
-          wait_while_running(
-              pid, [&] { return exists(dir / "first.bin") && making_result(dir.path()) && all_asleep(pid); });
+    const testing::Run run = batch(
+        dir.path(), {"-j", "1", "-d", "out", "first.gym", "stalled.gym", "later.gym"}, "", [&](int pid) {
+          wait_while_running(pid, [&] {
+            return exists(dir / "out/first.bin") && making_result(dir / "out") && all_asleep(pid);
+          });
           ::kill(pid, number);
         });
     EXPECT_EQ(run.status, 128 + number);
-    EXPECT_FALSE(making_result(dir.path()));
-    EXPECT_EQ(read_file(dir / "stalled.bin"), hex("01 02"));
-    EXPECT_FALSE(exists(dir / "later.bin"));
+    EXPECT_FALSE(making_result(dir / "out"));
+    EXPECT_EQ(read_file(dir / "out/stalled.bin"), hex("01 02"));
+    EXPECT_FALSE(exists(dir / "out/later.bin"));
     fs::remove(dir / "stalled.gym");
-    fs::remove(dir / "first.bin");
+    fs::remove(dir / "out/first.bin");
+  }
+}
+
+TEST_F(BatchTest, AFileThatFinishesLaterStillHasItsMessagesFirst) {
+  // The first input is a FIFO held open until the second is converted.
+  const Bytes first = tools::looping_vgm();
+  write_file(dir / "second.vgz", hex("1F 8B 08 00 01 02"));
+  write_file(dir / "third.vgm", tools::looping_vgm());
+  StallingFifo fifo(dir / "first.vgm");
+  const testing::Run run = batch(
+      dir.path(), {"-j", "3", "-v", "-d", "out", "first.vgm", "second.vgz", "third.vgm"}, "", [&](int pid) {
+        wait_while_running(pid, [&] { return exists(dir / "out/third.bin") && all_asleep(pid); });
+        fifo.release(first);
+      });
+  EXPECT_EQ(run.status, 1);
+  // Each file's messages whole, in the order given, whenever it finished.
+  const std::vector<std::string> order = {"first.vgm: warning", "first.vgm: ", "second.vgz: ",
+                                          "third.vgm: warning", "third.vgm: ", "2 converted"};
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < run.err.size();) {
+    const size_t end = run.err.find('\n', at);
+    lines.push_back(run.err.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), order.size()) << run.err;
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(lines[i].find("convrt-batch: " + order[i]), 0U) << run.err;
+  }
+  EXPECT_EQ(read_file(dir / "out/first.bin"), read_file(dir / "out/third.bin"));
+}
+
+TEST_F(BatchTest, MemoryDoesNotGrowWithTheJobs) {
+  // Each log holds a bank of 63 MiB, inflated from a few bytes, and plays it
+  // to the DAC for a minute; 24 at once would hold 1.5 GiB.
+  constexpr int kLogs = 24;
+  tools::VgmWriter writer;
+  writer.commands() =
+      hex("67 66 40 0B000000 00 0000F003 08 08 00 0000 00 "
+          "90 00 02 00 2A 91 00 00 01 00 92 00 44AC0000 93 00 00000000 01 00C00000");
+  writer.wait(44100 * 60);
+  writer.end();
+  std::vector<std::string> args = {"-j", std::to_string(kLogs), "-d", "out"};
+  for (int i = 0; i < kLogs; ++i) {
+    write_file(dir / ("bank" + std::to_string(i) + ".vgm"), writer.bytes());
+    args.push_back("bank" + std::to_string(i) + ".vgm");
+  }
+  const testing::Run run = testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "", args, [] {
+#ifdef CONVRT_SANITIZED
+    // Memory let go is memory given back, as without the sanitizer.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string all = std::string(options != nullptr ? options : "") + ":quarantine_size_mb=0";
+    ::setenv("ASAN_OPTIONS", all.c_str(), 1);
+#endif
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "convrt-batch: 24 converted, 0 passed over, 0 failed\n");
+  // 512 MiB for the banks of all files but the earliest under way, which
+  // never waits: it may hold one more bank.
+#ifdef CONVRT_SANITIZED
+  constexpr long kMostMib = 1100;  // the sanitizers' shadow and quarantine besides
+#else
+  constexpr long kMostMib = 700;
+#endif
+  EXPECT_LT(run.peak_memory_kib / 1024, kMostMib);
+  const Bytes first = read_file(dir / "out/bank0.bin");
+  for (int i = 1; i < kLogs; ++i) {
+    EXPECT_EQ(read_file(dir / ("out/bank" + std::to_string(i) + ".bin")), first) << i;
   }
 }
 
@@ -511,8 +759,12 @@ TEST_F(BatchTest, TheDialogueAndABatchNeverWriteOneFile) {
 /// standard output on /dev/null).
 class TerminalRun {
  public:
-  TerminalRun(const std::string& folder, const std::vector<std::string>& args) {
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+  /// On a terminal of `columns` columns, or the system's default width.
+  TerminalRun(const std::string& folder, const std::vector<std::string>& args, unsigned short columns = 0) {
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, columns == 0 ? nullptr : &size);
     if (pid_ == 0) {
       const int null = ::open("/dev/null", O_WRONLY);
       if (::chdir(folder.c_str()) != 0 || null < 0 || ::dup2(null, 1) < 0) {
@@ -610,6 +862,41 @@ TEST_F(BatchTest, TheProgressLineOnlyOnATerminal) {
   EXPECT_TRUE(screen.ends_with("\r\x1B[Kconvrt-batch: 2 converted, 0 passed over, 0 failed\r\n")) << screen;
   EXPECT_EQ(read_file(dir / "shown/shown.bin"), testing::reference_convert(tune));
   EXPECT_EQ(read_file(dir / "piped/piped.bin"), testing::reference_convert(tune));
+}
+
+TEST_F(BatchTest, TheProgressLineFitsTheTerminalsColumns) {
+  // Wide characters take two columns each: cut by characters, the line
+  // would wrap and leave a stale row at every redraw.
+  const Bytes tune = tools::example_tune();
+  write_file(dir / "good.gym", tune);
+  const std::string wide = "長い名前の曲のファイル名前の曲.gym";
+  StallingFifo fifo(dir / wide);
+  constexpr unsigned short kColumns = 40;
+  TerminalRun shown(dir.path(), {"-j", "1", "-d", "out", "good.gym", wide}, kColumns);
+  EXPECT_TRUE(shown.wait_for("convrt-batch: 1 of 2 done: 長")) << shown.screen;
+  fifo.release(tune);
+  EXPECT_EQ(shown.finish(), 0) << shown.screen;
+  // Each drawing of the line, from its erasure to the next, stays in its row
+  // and short of the last column.
+  const std::string erase = "\r\x1B[K";
+  size_t drawn = 0;
+  for (size_t at = shown.screen.find(erase); at != std::string::npos;) {
+    const size_t next = shown.screen.find(erase, at + erase.size());
+    const std::string drawing = shown.screen.substr(at, next == std::string::npos ? next : next - at);
+    if (drawing.find(" done: ") != std::string::npos) {
+      testing::Screen screen(4, kColumns);
+      screen.feed(drawing);
+      EXPECT_EQ(screen.cursor_row(), 0U) << drawing;
+      EXPECT_LT(screen.cursor_column(), kColumns - 0U) << drawing;
+      EXPECT_EQ(screen.rows().size(), 1U) << drawing;
+      ++drawn;
+    }
+    at = next;
+  }
+  EXPECT_GT(drawn, 0U) << shown.screen;
+  // Cut where the next wide character would pass the 39th column.
+  EXPECT_NE(shown.screen.find("convrt-batch: 1 of 2 done: 長い名前の曲\r"), std::string::npos)
+      << shown.screen;
 }
 
 }  // namespace

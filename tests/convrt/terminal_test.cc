@@ -149,6 +149,7 @@ class Terminal {
     return true;
   }
 
+ public:
   /// Reads the screen while it waits for `state`.
   bool wait_until(const std::function<bool()>& state) {
     return testing::eventually([&] {
@@ -156,6 +157,8 @@ class Terminal {
       return state();
     });
   }
+
+ private:
   bool ended() {
     int status = 0;
     if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -254,6 +257,64 @@ TEST_F(TerminalTest, TerminateAtAPromptRestoresTheTerminal) {
   ASSERT_TRUE(terminal.wait_for("Hit any key to return to system"));
   EXPECT_EQ(terminal.press_until_ended("x"), 128 + SIGTERM);
   EXPECT_EQ(terminal.local_flags() & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+}
+
+/// The converter's process under the shell that `terminal` runs, or 0.
+int converter_of(const Terminal& terminal) {
+  const std::vector<int> converters = testing::children_named(terminal.pid(), "convrt");
+  return converters.size() == 1 ? converters[0] : 0;
+}
+
+/// Whether the converter under the shell is stopped: not running, not gone.
+bool converter_stopped(const Terminal& terminal) {
+  for (const int pid : testing::children_named(terminal.pid(), "convrt")) {
+    if (testing::process_state(pid) == 'T') {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// A shell with job control on the terminal, and the converter started there.
+constexpr const char* kJobShell = "PS1='$ ' exec bash --norc --noprofile -i";
+
+TEST_F(TerminalTest, AStopAtAPromptAndFgEditOn) {
+  // Ctrl-Z stops the job; SIGTSTP and SIGSTOP from outside stop the
+  // converter. After fg the answer is drawn anew below the shell's lines and
+  // edited in the editor's own mode again: Backspace and an arrow are the
+  // editor's, not the terminal's.
+  write_file(dir / "a.gym", testing::hex("0128F0 00 012800"));
+  for (const int number : {0, SIGTSTP, SIGSTOP}) {
+    Terminal terminal(dir.path(), kJobShell);
+    ASSERT_TRUE(terminal.wait_for("$ "));
+    terminal.type(std::string(CONVRT_BINARY) + "\r");
+    ASSERT_TRUE(terminal.wait_for_prompt("infile ? "));
+    terminal.type("a.gx");
+    ASSERT_TRUE(terminal.wait_for_row("infile ? a.gx"));
+    ASSERT_TRUE(terminal.wait_until_waiting_for_a_key());
+    if (number == 0) {
+      terminal.type("\x1a");  // Ctrl-Z
+    } else {
+      kill(converter_of(terminal), number);
+    }
+    ASSERT_TRUE(terminal.wait_for("Stopped")) << number << terminal.screen;
+    EXPECT_TRUE(converter_stopped(terminal)) << number;
+    const size_t before = terminal.screen.size();
+    terminal.type("fg\r");
+    ASSERT_TRUE(terminal.wait_until_waiting_for_a_key());
+    ASSERT_TRUE(terminal.wait_until([&] { return (terminal.local_flags() & (ICANON | ECHO)) == 0; }))
+        << number;
+    ASSERT_TRUE(terminal.wait_for_row("infile ? a.gx")) << number << terminal.screen;
+    EXPECT_NE(terminal.screen.find("infile ? a.gx", before), std::string::npos) << number << terminal.screen;
+    terminal.type(std::string("\x7f") + "m" + kLeft + "y\r");
+    ASSERT_TRUE(terminal.wait_for_prompt("outfile ? ")) << number << terminal.screen;
+    terminal.type("b.bin\r");
+    ASSERT_TRUE(terminal.wait_until([&] { return converter_of(terminal) == 0; }));
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.exit_status(), 0) << terminal.screen;
+    EXPECT_EQ(read_file(dir / "b.bin"), convert_log(read_file(dir / "a.gym"))) << number << terminal.screen;
+    unlink((dir / "b.bin").c_str());
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -315,7 +316,11 @@ TEST_F(ResultFileTest, AFileSizeLimitIsAWriteErrorThatLeavesNothing) {
       setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(run.status, 1) << out;
-    EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << out << ": " << run.err;
+    // Named as the user named it, not by its temporary file; one made in
+    // $TMPDIR is said to be there.
+    EXPECT_EQ(run.err, "convrt-dump: " + out + ": " + std::strerror(EFBIG) +
+                           (out == "single.gym" ? "" : " (writing its temporary file in " + tmp + ")") +
+                           "\n");
     EXPECT_EQ(read_file(dir / "single.gym"), old) << out;
     EXPECT_EQ(read_file(dir / "one.gym"), old) << out;
     EXPECT_TRUE(clean()) << out;
@@ -389,30 +394,32 @@ TEST_F(ResultFileTest, ASignalDuringAnInPlaceRewriteWaitsForItsEnd) {
       ASSERT_EQ(link(out.c_str(), (dir / "two.gym").c_str()), 0);
       const int watch = open(out.c_str(), O_RDONLY);
       ASSERT_GE(watch, 0);
-      const testing::Run run = dump({"--raw-log", "zeros.gym", "two.gym"}, {}, [&](int pid) {
-        const auto byte_at = [watch](off_t at) {
-          uint8_t byte = kOld;
-          return pread(watch, &byte, 1, at) == 1 ? byte : uint8_t{0};
-        };
-        const auto size = [watch] {
-          struct stat info {};
-          fstat(watch, &info);
-          return static_cast<size_t>(info.st_size);
-        };
-        while (size() == kSize && byte_at(0) == kOld) {
-          if (testing::ended(pid)) {
-            return;
-          }
-        }
-        kill(pid, SIGSTOP);
-        EXPECT_TRUE(
-            testing::eventually([&] { return testing::process_state(pid) == 'T' || testing::ended(pid); }));
-        caught_halfway = size() != kSize || byte_at(kSize - 1) == kOld;
-        if (caught_halfway) {
-          kill(pid, signal_number);
-        }
-        kill(pid, SIGCONT);
-      });
+      // Its 32 Mi frames pass the default bound.
+      const testing::Run run =
+          dump({"--raw-log", "--max-frames", "0", "zeros.gym", "two.gym"}, {}, [&](int pid) {
+            const auto byte_at = [watch](off_t at) {
+              uint8_t byte = kOld;
+              return pread(watch, &byte, 1, at) == 1 ? byte : uint8_t{0};
+            };
+            const auto size = [watch] {
+              struct stat info {};
+              fstat(watch, &info);
+              return static_cast<size_t>(info.st_size);
+            };
+            while (size() == kSize && byte_at(0) == kOld) {
+              if (testing::ended(pid)) {
+                return;
+              }
+            }
+            kill(pid, SIGSTOP);
+            EXPECT_TRUE(testing::eventually(
+                [&] { return testing::process_state(pid) == 'T' || testing::ended(pid); }));
+            caught_halfway = size() != kSize || byte_at(kSize - 1) == kOld;
+            if (caught_halfway) {
+              kill(pid, signal_number);
+            }
+            kill(pid, SIGCONT);
+          });
       close(watch);
       if (caught_halfway) {
         EXPECT_EQ(run.status, 128 + signal_number) << run.err;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -190,11 +191,13 @@ Run run_binary(const char* binary, const std::string& folder, const std::string&
     close(in_pipe[1]);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
   if (helper.joinable()) {
     helper.join();
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peak_memory_kib = usage.ru_maxrss;
   return run;
 }
 }  // namespace

@@ -14,7 +14,8 @@ namespace convrt::testing {
 struct Run {
   std::string out;
   std::string err;
-  int status = -1;  ///< The exit status, or 128 + the signal that ended it.
+  int status = -1;           ///< The exit status, or 128 + the signal that ended it.
+  long peak_memory_kib = 0;  ///< The most memory the program held at once (its resident set).
 };
 
 /// Runs the converter in `folder` with `input` as its standard input (a pipe),

@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <vector>
 
 #include "driver/fatal_error.h"
@@ -38,19 +40,34 @@ class RawMode {
       fd_ = -1;
       return;
     }
+    enter();
+  }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+  ~RawMode() { leave(); }
+
+  /// The mode it found, for a stop: the shell gets its terminal as it was.
+  void leave() const {
+    if (fd_ >= 0) {
+      ::tcsetattr(fd_, TCSANOW, &saved_);
+    }
+  }
+  /// Raw mode, at the start and again after a stop.
+  void enter() const {
+    if (fd_ < 0) {
+      return;
+    }
     struct termios raw = saved_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    ::tcsetattr(fd, TCSANOW, &raw);
+    ::tcsetattr(fd_, TCSANOW, &raw);
   }
-  RawMode(const RawMode&) = delete;
-  RawMode& operator=(const RawMode&) = delete;
-  ~RawMode() {
-    if (fd_ >= 0) {
-      ::tcsetattr(fd_, TCSANOW, &saved_);
-    }
+  /// The byte that suspends the program in the mode it found (Ctrl-Z), or
+  /// -1 for none.
+  [[nodiscard]] int suspend_key() const {
+    return fd_ >= 0 && saved_.c_cc[VSUSP] != _POSIX_VDISABLE ? saved_.c_cc[VSUSP] : -1;
   }
 
  private:
@@ -66,41 +83,105 @@ size_t terminal_width(int fd) {
   return 80;
 }
 
-extern "C" void on_resize(int /*number*/) {
-  // Nothing to note: the wait it cuts short reads the width again.
+volatile std::sig_atomic_t g_stop_asked = 0;
+volatile std::sig_atomic_t g_continued = 0;
+
+extern "C" void on_prompt_signal(int number) {
+  // A resize needs nothing noted: the wait it cuts short reads the width again.
+  if (number == SIGTSTP) {
+    g_stop_asked = 1;
+  } else if (number == SIGCONT) {
+    g_continued = 1;
+  }
 }
 
-/// For the time of one answer, a change of the terminal's size (SIGWINCH)
-/// cuts short the wait for a key, and nothing else: the signal is held
-/// outside that wait, so none comes between a look at the width and the
-/// wait, and no system call elsewhere sees it.
-class ResizeWatch {
+/// For the time of one answer, a change of the terminal's size (SIGWINCH),
+/// a request to stop (SIGTSTP) and a continue after a stop (SIGCONT) cut
+/// short the wait for a key, and nothing else: the signals are held outside
+/// that wait, so none comes between a look at the state and the wait, and
+/// no system call elsewhere sees them. A SIGTSTP the program was started
+/// ignoring (no job control) stays ignored.
+class PromptSignals {
  public:
-  ResizeWatch() {
+  PromptSignals() {
     struct sigaction action {};
-    action.sa_handler = on_resize;
+    action.sa_handler = on_prompt_signal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGWINCH, &action, &saved_action_);
-    sigset_t resize;
-    sigemptyset(&resize);
-    sigaddset(&resize, SIGWINCH);
-    ::sigprocmask(SIG_BLOCK, &resize, &saved_mask_);
+    sigset_t held;
+    sigemptyset(&held);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+      ::sigaction(kSignals[i], nullptr, &saved_actions_[i]);
+      if (kSignals[i] == SIGTSTP && saved_actions_[i].sa_handler == SIG_IGN) {
+        continue;
+      }
+      ::sigaction(kSignals[i], &action, nullptr);
+      sigaddset(&held, kSignals[i]);
+      stops_ = stops_ || kSignals[i] == SIGTSTP;
+    }
+    ::sigprocmask(SIG_BLOCK, &held, &saved_mask_);
     wait_mask_ = saved_mask_;
-    sigdelset(&wait_mask_, SIGWINCH);
+    for (const int number : kSignals) {
+      sigdelset(&wait_mask_, number);
+    }
+    g_stop_asked = 0;
+    g_continued = 0;
   }
-  ResizeWatch(const ResizeWatch&) = delete;
-  ResizeWatch& operator=(const ResizeWatch&) = delete;
-  ~ResizeWatch() {
+  PromptSignals(const PromptSignals&) = delete;
+  PromptSignals& operator=(const PromptSignals&) = delete;
+  ~PromptSignals() {
     ::sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
-    ::sigaction(SIGWINCH, &saved_action_, nullptr);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+      ::sigaction(kSignals[i], &saved_actions_[i], nullptr);
+    }
   }
   /// The signal mask to wait with.
   [[nodiscard]] const sigset_t* wait_mask() const { return &wait_mask_; }
+  /// Whether the program may stop itself, as a shell with job control lets it.
+  [[nodiscard]] bool can_stop() const { return stops_; }
+  /// Whether a stop was asked for since the last look (a SIGTSTP).
+  static bool stop_asked() { return take(g_stop_asked); }
+  /// Whether the program was continued since the last look (a SIGCONT).
+  static bool continued() { return take(g_continued); }
+
+  /// Stops the program, as SIGTSTP does by default: the whole job when
+  /// `job`, as Ctrl-Z does, else the program alone. Returns once continued.
+  void stop(bool job) const {
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, &by_default, &ours);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::kill(job ? 0 : ::getpid(), SIGTSTP);  // delivered before kill returns: here it stops
+    ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    g_stop_asked = 0;
+    // The continue that ended this stop is held: taken here, it is not told
+    // again as one of its own.
+    sigset_t continued;
+    sigemptyset(&continued);
+    sigaddset(&continued, SIGCONT);
+    const struct timespec at_once {};
+    ::sigtimedwait(&continued, nullptr, &at_once);
+    g_continued = 0;
+  }
 
  private:
-  struct sigaction saved_action_ {};
+  static constexpr std::array<int, 3> kSignals = {SIGWINCH, SIGTSTP, SIGCONT};
+
+  static bool take(volatile std::sig_atomic_t& flag) {
+    const bool set = flag != 0;
+    flag = 0;
+    return set;
+  }
+
+  std::array<struct sigaction, kSignals.size()> saved_actions_{};
   sigset_t saved_mask_{};
   sigset_t wait_mask_{};
+  bool stops_ = false;
 };
 
 }  // namespace
@@ -223,7 +304,7 @@ std::string PosixConsole::read_plain_line() {
 
 std::string PosixConsole::edit_line() {
   const RawMode raw(input_fd_);
-  const ResizeWatch resizes;
+  const PromptSignals signals;
   LineEditor editor;
   KeyDecoder decoder;
   std::vector<Key> keys;
@@ -234,12 +315,43 @@ std::string PosixConsole::edit_line() {
     view.resize(terminal_width(display_fd_));
     show(display_fd_, view.draw(editor));
   };
+  // Continued after a stop, whoever stopped it: the shell had the terminal
+  // meanwhile, so its mode is set again and the prompt and answer drawn
+  // anew on the row the cursor is on.
+  const auto resume = [&] {
+    raw.enter();
+    view.restart();
+    draw();
+  };
+  // A stop asked for (Ctrl-Z, or SIGTSTP): the answer is left drawn whole,
+  // the cursor after it, and the terminal as the program found it.
+  const auto suspend = [&](bool job) {
+    LineEditor at_end = editor;
+    at_end.apply({Key::kEnd, {}});
+    view.resize(terminal_width(display_fd_));
+    show(display_fd_, view.draw(at_end) + "\r\n");
+    raw.leave();
+    signals.stop(job);
+    resume();
+  };
   for (;;) {
-    const int byte = read_byte(decoder.pending() ? kEscapeWaitMs : -1, resizes.wait_mask());
+    const int byte = read_byte(decoder.pending() ? kEscapeWaitMs : -1, signals.wait_mask());
     keys.clear();
     if (byte == kSignalled) {
-      if (terminal_width(display_fd_) != view.width()) {
+      if (PromptSignals::stop_asked()) {
+        suspend(false);
+      } else if (PromptSignals::continued()) {
+        resume();
+      } else if (terminal_width(display_fd_) != view.width()) {
         draw();
+      }
+      continue;
+    }
+    if (byte >= 0 && byte == raw.suspend_key() && !decoder.pending()) {
+      if (signals.can_stop()) {
+        suspend(true);
+      } else {
+        show(display_fd_, "\a");  // no job control to stop in
       }
       continue;
     }

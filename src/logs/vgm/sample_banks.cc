@@ -14,20 +14,35 @@ constexpr size_t kTableHeader = 6;
 
 int value_width(int bits) { return (bits + 7) / 8; }
 
-/// Room for `more` bytes after a bank's end, at least doubling what it
-/// holds: a bank filled by many blocks is copied a bounded number of times.
-void make_room(std::vector<uint8_t>& bank, uint64_t more) {
-  const uint64_t needed = bank.size() + more;
-  if (needed > bank.capacity()) {
-    bank.reserve(std::max<uint64_t>(needed, 2 * uint64_t{bank.capacity()}));
-  }
-}
-
 VgmError unknown_compression(const std::string& why, uint64_t at) {
   return VgmError("a compressed data block of an unknown compression (" + why + ")", at);
 }
 
 }  // namespace
+
+SampleBanks::~SampleBanks() {
+  if (budget_ != nullptr && taken_ != 0) {
+    budget_->give_back(taken_);
+  }
+}
+
+void SampleBanks::make_room(int number, uint64_t more) {
+  // At least doubling what the bank holds, so that a bank filled by many
+  // blocks is copied a bounded number of times; never more than the most
+  // all banks may hold.
+  std::vector<uint8_t>& bank = banks_[number];
+  const uint64_t needed = bank.size() + more;
+  if (needed <= bank.capacity()) {
+    return;
+  }
+  const uint64_t room =
+      std::max<uint64_t>(needed, std::min<uint64_t>(2 * uint64_t{bank.capacity()}, kBankLimit));
+  if (budget_ != nullptr) {
+    budget_->take(room - bank.capacity());
+    taken_ += room - bank.capacity();
+  }
+  bank.reserve(room);
+}
 
 std::optional<Block> SampleBanks::block(int number, uint32_t index) const {
   const std::vector<Block>& blocks = blocks_[number];
@@ -64,7 +79,7 @@ void SampleBanks::append(int number, uint64_t size, base::ByteReader& data, uint
   reserve(size, at);
   std::vector<uint8_t>& bank = banks_[number];
   const uint64_t start = bank.size();
-  make_room(bank, size);
+  make_room(number, size);
   bank.resize(start + size);
   base::read_bytes(data, bank.data() + start, size);
   add_block(number, start);
@@ -109,7 +124,7 @@ void SampleBanks::append_compressed(int number, uint64_t size, base::ByteReader&
   reserve(out_size, at);
   std::vector<uint8_t>& bank = banks_[number];
   const uint64_t start = bank.size();
-  make_room(bank, out_size);
+  make_room(number, out_size);
   const int width = value_width(bd);
   uint64_t left = size - kCompressionHeader;  // compressed bytes not yet taken
   uint64_t bits = 0;                          // the bits taken and not yet used, low `held` of them

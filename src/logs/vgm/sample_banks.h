@@ -8,6 +8,7 @@
 
 #include "base/byte_reader.h"
 #include "base/byte_source.h"
+#include "logs/memory_budget.h"
 #include "logs/vgm/vgm_commands.h"
 
 namespace convrt::logs::vgm {
@@ -22,6 +23,12 @@ struct Block {
 /// decompression tables; bounded in bytes and blocks.
 class SampleBanks {
  public:
+  /// The room the banks take counts against `budget`, when one is given.
+  explicit SampleBanks(MemoryBudget* budget = nullptr) : budget_(budget) {}
+  ~SampleBanks();
+  SampleBanks(const SampleBanks&) = delete;
+  SampleBanks& operator=(const SampleBanks&) = delete;
+
   [[nodiscard]] const std::vector<uint8_t>& bank(int number) const { return banks_[number]; }
   /// Block `index` of bank `number`, if there is one.
   [[nodiscard]] std::optional<Block> block(int number, uint32_t index) const;
@@ -41,6 +48,8 @@ class SampleBanks {
   void take_back(int number);
 
  private:
+  /// Room for `more` bytes after bank `number`'s end, taken from the budget.
+  void make_room(int number, uint64_t more);
   /// Room for `size` more bytes in one more block, or a refusal.
   void reserve(uint64_t size, uint64_t at) const;
   void add_block(int number, uint64_t start);
@@ -53,6 +62,8 @@ class SampleBanks {
   std::vector<uint32_t> dpcm_table_;
   bool has_nbit_table_ = false;
   bool has_dpcm_table_ = false;
+  MemoryBudget* budget_;
+  uint64_t taken_ = 0;  ///< From the budget: the room the banks hold.
 };
 
 }  // namespace convrt::logs::vgm

@@ -20,7 +20,7 @@ constexpr uint32_t kFastestRate = 1000000;
 
 }  // namespace
 
-VgmReader::VgmReader(UnpackedLog& log, ReadOptions options)
+VgmReader::VgmReader(UnpackedLog& log, ReadOptions options, OutputLimit* limit)
     : log_(log),
       header_(VgmHeader::parse(log.start().head)),
       options_(std::move(options)),
@@ -28,7 +28,8 @@ VgmReader::VgmReader(UnpackedLog& log, ReadOptions options)
       first_(std::move(log.start().head), log.rest()),
       reader_(std::make_unique<base::ByteReader>(first_)),
       end_(header_.data_end),
-      limit_(options_.max_output) {
+      own_limit_(limit == nullptr ? std::optional<OutputLimit>(options_) : std::nullopt),
+      limit_(limit == nullptr ? *own_limit_ : *limit) {
   base::skip_bytes(*reader_, header_.data_start);
   if (reader_->peek(), reader_->exhausted()) {
     throw VgmError("the VGM data offset " + std::to_string(header_.data_start) +
@@ -47,11 +48,12 @@ VgmReport VgmReader::convert(format::GymCommandSink& out) {
       throw;
     }
     // The likeliest cause, told with the refusal: warnings come only after a success.
-    throw OutputLimitError(error.limit, error.offset,
-                           "with a DAC stream at " + std::to_string(omitted_.fastest) + " Hz");
+    throw OutputLimitError(
+        std::string(error.what()) + ", with a DAC stream at " + std::to_string(omitted_.fastest) + " Hz",
+        error.limit, error.offset);
   }
   tags_ = read_tags();
-  log_.check_to_end(options_.max_output);
+  log_.check_to_end(limit_.reading_bound());
   VgmReport report{header_, omitted_};
   report.omitted.second_chip += streams_.second_chip_writes();
   report.omitted.other_chip_stream_writes = streams_.other_chip_writes();
@@ -72,6 +74,7 @@ void VgmReader::play() {
       break;
     }
     --loops_left;
+    limit_.set_loops(options_.loops - loops_left);
     reopen_at(loop);
   }
   streams_.stop(DacStreams::kAll);
@@ -275,6 +278,9 @@ void VgmReader::put_run(uint64_t at, const format::StreamRun& run) {
 
 void VgmReader::charge_frames(uint64_t at, uint64_t frames) {
   if (frames > frames_charged_) {
+    if (options_.max_frames != 0 && frames > options_.max_frames) [[unlikely]] {
+      throw FrameLimitError(options_.max_frames, at);
+    }
     limit_.add(frames - frames_charged_, at);
     frames_charged_ = frames;
     next_frame_charged_ = (frames + 1) * kSamplesPerFrame;
@@ -318,7 +324,6 @@ void VgmReader::reopen_at(uint64_t offset) {
   again_ = std::move(again);
   base_ = 0;
   base::skip_bytes(*reader_, offset);
-  limit_.restart();
 }
 
 std::optional<Gd3Tags> VgmReader::read_tags() {

@@ -42,12 +42,14 @@ struct VgmReport {
 
 /// Turns a VGM into GYM commands in one pass (again from the loop point for
 /// each loop): register writes, sample-bank bytes and DAC stream writes,
-/// with frame ends for its waits. Each pass makes at most
-/// `ReadOptions::max_output` bytes of them.
+/// with frame ends for its waits. All passes together make at most
+/// `ReadOptions::max_output` bytes of them and `ReadOptions::max_frames`
+/// frame ends.
 class VgmReader {
  public:
-  /// `log`'s start begins with "Vgm ".
-  explicit VgmReader(UnpackedLog& log, ReadOptions options = {});
+  /// `log`'s start begins with "Vgm ". The bytes made count against
+  /// `limit` when one is given, else against a limit of the reader's own.
+  explicit VgmReader(UnpackedLog& log, ReadOptions options = {}, OutputLimit* limit = nullptr);
   ~VgmReader();
   VgmReader(const VgmReader&) = delete;
   VgmReader& operator=(const VgmReader&) = delete;
@@ -57,7 +59,8 @@ class VgmReader {
   /// Reads every command, handing what they become to `out`, then the GD3
   /// tag, then the rest of the log's gzip layers; returns what there is to
   /// tell of it. A refusal throws `VgmError`, a pass that makes too much
-  /// `OutputLimitError`, broken gzip data `PackedDataError`.
+  /// `OutputLimitError`, one that lasts too long `FrameLimitError`, broken
+  /// gzip data `PackedDataError`.
   VgmReport convert(format::GymCommandSink& out);
 
   /// After `convert`: the GD3 tag found after the end of the commands;
@@ -114,13 +117,14 @@ class VgmReader {
   uint64_t frames_charged_ = 0;
   uint64_t next_frame_charged_ = kSamplesPerFrame;  ///< The time at which one more is due.
   uint64_t bank_position_ = 0;
-  SampleBanks banks_;
+  SampleBanks banks_{options_.budget};
   DacStreams streams_{banks_};
   Omissions omitted_;  ///< Less what the streams count themselves.
   /// Where the data blocks appended were read, in order: a loop point inside
   /// a command can make a loop pass read a block the first pass did not.
   std::vector<uint64_t> blocks_at_;
-  OutputLimit limit_;
+  std::optional<OutputLimit> own_limit_;
+  OutputLimit& limit_;
   std::optional<Gd3Tags> tags_;
 };
 
