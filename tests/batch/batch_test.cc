@@ -695,13 +695,15 @@ TEST_F(BatchTest, MemoryDoesNotGrowWithTheJobs) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "convrt-batch: 24 converted, 0 passed over, 0 failed\n");
   // 512 MiB for the banks of all files but the earliest under way, which
-  // never waits: it may hold one more bank.
-#ifdef CONVRT_SANITIZED
-  constexpr long kMostMib = 1100;  // the sanitizers' shadow and quarantine besides
-#else
+  // never waits: it may hold one more bank. Measured in the plain build
+  // only: under the address sanitizer the shadow of every block let go stays
+  // resident (it is poisoned when freed), so the peak grows with the number
+  // of banks made, not with those held at once, and says nothing of the
+  // budget.
+#ifndef CONVRT_SANITIZED
   constexpr long kMostMib = 700;
-#endif
   EXPECT_LT(run.peak_memory_kib / 1024, kMostMib);
+#endif
   const Bytes first = read_file(dir / "out/bank0.bin");
   for (int i = 1; i < kLogs; ++i) {
     EXPECT_EQ(read_file(dir / ("out/bank" + std::to_string(i) + ".bin")), first) << i;
