@@ -182,6 +182,13 @@ sound::Progress progress_on_terminal(const std::string& out) {
   };
 }
 
+/// The refusal of a window that holds no frame, with nothing to `verb`.
+int nothing_in(const files::FileSource& source, const EmptyWindow& window, const char* verb) {
+  return usage_error(source.name() + ": --from " + base::duration(window.from) + " is at or past the end, " +
+                     base::duration(window.frames) + " (" + std::to_string(window.frames) +
+                     " frames): nothing to " + verb);
+}
+
 /// --replay and --wav: of an event stream, or of a log converted first.
 int play(const DumpArguments& line, base::ByteSource& whole, bool stream, const files::FileSource& source,
          const logs::ReadOptions& read, const format::ChannelChoice& channels) {
@@ -190,16 +197,18 @@ int play(const DumpArguments& line, base::ByteSource& whole, bool stream, const 
   }
   PlayedFile in{whole, stream, base::file_of(source.name()), read, channels};
   files::ResultFile result(line.out, source.identity());
-  std::string window_fault;
+  std::optional<EmptyWindow> empty;
   named(source, [&] {
     if (line.mode == Mode::kReplay) {
       return write_replay(in, result);
     }
-    return write_wav(in, line.kept, {line.from.value_or(0), line.to}, result, window_fault,
-                     progress_on_terminal(files::safe_text(line.out)));
+    WrittenWav wav = write_wav(in, line.kept, {line.from.value_or(0), line.to}, result,
+                               progress_on_terminal(files::safe_text(line.out)));
+    empty = wav.empty;
+    return std::move(wav.warnings);
   });
-  if (!window_fault.empty()) {
-    return usage_error(source.name() + ": " + window_fault);
+  if (empty) {
+    return nothing_in(source, *empty, "render");
   }
   result.commit();
   return base::kExitSuccess;
@@ -291,9 +300,7 @@ int draw_or_sum_up(const DumpArguments& line, const std::string& in, const logs:
       picture.write(PictureTitle{name, converted.tags}, svg);
     }
   } catch (const EmptyWindow& window) {
-    return usage_error(source.name() + ": --from " + base::duration(window.from) +
-                       " is at or past the end, " + base::duration(window.frames) + " (" +
-                       std::to_string(window.frames) + " frames): nothing to draw");
+    return nothing_in(source, window, "draw");
   }
   const std::string picture = svg.str();
   result.write(reinterpret_cast<const uint8_t*>(picture.data()), picture.size());

@@ -93,8 +93,8 @@ std::vector<std::string> write_replay(PlayedFile& in, base::ByteSink& out) {
   return replay_file(in, {}, out, nullptr).warnings;
 }
 
-std::vector<std::string> write_wav(PlayedFile& in, bool kept, const SoundWindow& window, base::ByteSink& out,
-                                   std::string& window_fault, const sound::Progress& progress) {
+WrittenWav write_wav(PlayedFile& in, bool kept, const SoundWindow& window, base::ByteSink& out,
+                     const sound::Progress& progress) {
   sound::LogBytes log;
   sound::LogFormat format = sound::LogFormat::kVgm;
   uint64_t frames = 0;
@@ -115,14 +115,12 @@ std::vector<std::string> write_wav(PlayedFile& in, bool kept, const SoundWindow&
     warnings = converted.warnings;
   }
   if (window.from > 0 && window.from >= frames) {
-    window_fault = "--from " + base::duration(window.from) + " is at or past the end, " +
-                   base::duration(frames) + " (" + std::to_string(frames) + " frames): nothing to render";
-    return warnings;
+    return {std::move(warnings), EmptyWindow(window.from, frames)};
   }
   const uint64_t to = std::min(window.to.value_or(frames), frames);
   sound::render_wav(std::move(log), format, window.from * replay::kSamplesPerFrame,
                     to * replay::kSamplesPerFrame, out, progress);
-  return warnings;
+  return {std::move(warnings), std::nullopt};
 }
 
 }  // namespace convrt::dump

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "dump/stream_picture.h"
 #include "format/channel_choice.h"
 #include "logs/read_options.h"
 #include "sound/wav_render.h"
@@ -36,11 +37,17 @@ struct SoundWindow {
   std::optional<uint64_t> to;
 };
 
+/// What --wav did: the warnings of FILE, and `empty` when the window holds
+/// no frame, so that nothing was written.
+struct WrittenWav {
+  std::vector<std::string> warnings;
+  std::optional<EmptyWindow> empty;
+};
+
 /// --wav: a stream's replay, or a log as the chip plays it (all of it; with
-/// `kept`, its stream's replay), as a WAV for `out`. `window_fault` is set,
-/// and nothing written, when the window holds no frame.
-std::vector<std::string> write_wav(PlayedFile& in, bool kept, const SoundWindow& window, base::ByteSink& out,
-                                   std::string& window_fault, const sound::Progress& progress);
+/// `kept`, its stream's replay), as a WAV for `out`.
+WrittenWav write_wav(PlayedFile& in, bool kept, const SoundWindow& window, base::ByteSink& out,
+                     const sound::Progress& progress);
 
 }  // namespace convrt::dump
 
