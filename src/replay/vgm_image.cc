@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/little_endian.h"
 #include "base/utf8.h"
 
 namespace convrt::replay {
@@ -16,16 +17,10 @@ constexpr uint8_t kWaitCommand = 0x61;
 constexpr uint8_t kWaitFrame = 0x62;
 constexpr uint8_t kEndCommand = 0x66;
 
-void put32(uint8_t* at, uint64_t value) {
-  for (int i = 0; i < 4; ++i) {
-    at[i] = static_cast<uint8_t>(value >> (8 * i));
-  }
-}
-
 void append32(std::vector<uint8_t>& out, uint64_t value) {
   const size_t at = out.size();
   out.resize(at + 4);
-  put32(out.data() + at, value);
+  base::put_le32(out.data() + at, value);
 }
 
 }  // namespace
@@ -103,20 +98,20 @@ void VgmImage::finish(const Gd3Texts& tags, base::ByteSink& out) {
     gd3.push_back(0);
     gd3.push_back(0);
   }
-  put32(gd3.data() + 8, gd3.size() - 12);
+  base::put_le32(gd3.data() + 8, gd3.size() - 12);
   const uint64_t gd3_at = kHeaderSize + size() + 1;  // after the end command
   const uint64_t size = gd3_at + gd3.size();
   if (size > UINT32_MAX || time_ > UINT32_MAX) {
     throw base::Error("the replay would be longer than a VGM log can hold");
   }
   uint8_t header[kHeaderSize] = {'V', 'g', 'm', ' '};
-  put32(header + 0x04, size - 0x04);
-  put32(header + 0x08, kVersion);
-  put32(header + 0x14, gd3_at - 0x14);
-  put32(header + 0x18, time_);
-  put32(header + 0x24, 60);
-  put32(header + 0x2C, kReplayClock);
-  put32(header + 0x34, kHeaderSize - 0x34);
+  base::put_le32(header + 0x04, size - 0x04);
+  base::put_le32(header + 0x08, kVersion);
+  base::put_le32(header + 0x14, gd3_at - 0x14);
+  base::put_le32(header + 0x18, time_);
+  base::put_le32(header + 0x24, 60);
+  base::put_le32(header + 0x2C, kReplayClock);
+  base::put_le32(header + 0x34, kHeaderSize - 0x34);
   out.write(header, sizeof header);
   *claim(1) = kEndCommand;
   blocks_.back().size = static_cast<size_t>(at_ - blocks_.back().bytes.get());

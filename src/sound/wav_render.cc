@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/little_endian.h"
 
 #ifdef CONVRT_HAVE_LIBGME
 #include <gme/gme.h>
@@ -52,28 +53,18 @@ bool LogBytes::take(uint8_t* out, size_t n) {
 
 namespace {
 
-void put16(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(uint8_t* at, uint32_t value) {
-  put16(at, value & 0xFFFF);
-  put16(at + 2, value >> 16);
-}
-
 /// The RIFF header of `samples` stereo samples of 16-bit PCM.
 std::array<uint8_t, kWavHeaderSize> wav_header(uint64_t samples) {
   const auto data = static_cast<uint32_t>(samples * kFrameBytes);
   std::array<uint8_t, kWavHeaderSize> h{'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
                                         'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   2,   0};
-  put32(h.data() + 4, static_cast<uint32_t>(kWavHeaderSize - 8) + data);
-  put32(h.data() + 24, kSampleRate);
-  put32(h.data() + 28, kSampleRate * kFrameBytes);
-  put16(h.data() + 32, kFrameBytes);
-  put16(h.data() + 34, 16);
+  base::put_le32(h.data() + 4, static_cast<uint32_t>(kWavHeaderSize - 8) + data);
+  base::put_le32(h.data() + 24, kSampleRate);
+  base::put_le32(h.data() + 28, kSampleRate * kFrameBytes);
+  base::put_le16(h.data() + 32, kFrameBytes);
+  base::put_le16(h.data() + 34, 16);
   std::copy_n("data", 4, h.data() + 36);
-  put32(h.data() + 40, data);
+  base::put_le32(h.data() + 40, data);
   return h;
 }
 
@@ -122,7 +113,7 @@ void render_wav(LogBytes log, LogFormat format, uint64_t from, uint64_t to, base
     // Only the window's part of the block is kept.
     const uint64_t skip = at < from ? std::min(n, from - at) : 0;
     for (uint64_t i = 2 * skip; i < 2 * n; ++i) {
-      put16(bytes.data() + 2 * (i - 2 * skip), static_cast<uint16_t>(pcm[i]));
+      base::put_le16(bytes.data() + 2 * (i - 2 * skip), static_cast<uint16_t>(pcm[i]));
     }
     out.write(bytes.data(), 4 * (n - skip));
     at += n;
