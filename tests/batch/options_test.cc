@@ -2,7 +2,6 @@
 // each of its forms does what its plain form does, through the real program.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,51 +14,25 @@
 namespace convrt {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-/// What a run leaves: its standard output and error, its status, and every
-/// file in its folder.
-struct Outcome {
-  testing::Run run;
-  std::map<std::string, Bytes> files;
-};
+using Outcome = testing::FolderRun;
 
 /// Runs convrt-batch on a fresh folder of logs: a.gym and b.gym, a VGM with
 /// a loop, an older output, a folder of logs and a name that looks like an
 /// option.
 Outcome batch_on_logs(const std::vector<std::string>& args, const std::string& input = "") {
-  const testing::TempFolder dir;
   const Bytes tune = tools::example_tune();
-  testing::write_file(dir / "a.gym", tune);
-  testing::write_file(dir / "b.gym", tune);
-  testing::write_file(dir / "song.vgm", tools::looping_vgm());
-  testing::write_file(dir / "old.gym", tune);
-  testing::write_file(dir / "old.bin", {1, 2, 3});
-  testing::write_file(dir / "-v.gym", tune);
-  fs::create_directories(dir / "logs/deep");
-  testing::write_file(dir / "logs/c.gym", tune);
-  testing::write_file(dir / "logs/deep/d.vgm", tools::example_tune_vgm());
-  Outcome outcome{testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), input, args), {}};
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    if (entry.is_regular_file()) {
-      outcome.files[fs::relative(entry.path(), dir.path()).string()] = testing::read_file(entry.path());
-    }
-  }
-  return outcome;
-}
-
-/// The files a run made or changed beside the logs it started with.
-std::map<std::string, Bytes> made(const Outcome& outcome) {
-  const Outcome untouched = batch_on_logs({"--version"});
-  std::map<std::string, Bytes> files;
-  for (const auto& [name, bytes] : outcome.files) {
-    const auto before = untouched.files.find(name);
-    if (before == untouched.files.end() || before->second != bytes) {
-      files[name] = bytes;
-    }
-  }
-  return files;
+  return testing::run_in_folder(CONVRT_BATCH_BINARY,
+                                {{"a.gym", tune},
+                                 {"b.gym", tune},
+                                 {"song.vgm", tools::looping_vgm()},
+                                 {"old.gym", tune},
+                                 {"old.bin", {1, 2, 3}},
+                                 {"-v.gym", tune},
+                                 {"logs/c.gym", tune},
+                                 {"logs/deep/d.vgm", tools::example_tune_vgm()}},
+                                args, input);
 }
 
 struct Forms {
@@ -138,7 +111,7 @@ TEST(BatchOptions, EveryFormOfEveryOptionDoesWhatItsPlainFormDoes) {
     const Outcome plain = batch_on_logs(c.forms[0]);
     const std::string name = ::testing::PrintToString(c.forms[0]);
     EXPECT_EQ(plain.run.status, 0) << name << plain.run.err;
-    EXPECT_EQ(made(plain), c.made) << name;
+    EXPECT_EQ(plain.made, c.made) << name;
     EXPECT_NE(plain.run.err.find(c.err), std::string::npos) << name << plain.run.err;
     if (c.err.empty()) {
       EXPECT_EQ(plain.run.err, "") << name;
@@ -173,7 +146,7 @@ TEST(BatchOptions, AUsageErrorNamesTheOptionAndWhereHelpIs) {
     const Outcome outcome = batch_on_logs(args);
     EXPECT_EQ(outcome.run.status, 2) << ::testing::PrintToString(args);
     EXPECT_EQ(outcome.run.err, "convrt-batch: " + words + "\nTry 'convrt-batch --help' for more.\n");
-    EXPECT_EQ(made(outcome), (std::map<std::string, Bytes>{})) << ::testing::PrintToString(args);
+    EXPECT_EQ(outcome.made, (std::map<std::string, Bytes>{})) << ::testing::PrintToString(args);
   }
 }
 
@@ -186,12 +159,12 @@ TEST(BatchOptions, WithoutAFileStandardInputIsFiltered) {
     const Outcome outcome = batch_on_logs(args, piped);
     EXPECT_EQ(outcome.run.status, 0) << ::testing::PrintToString(args) << outcome.run.err;
     EXPECT_EQ(outcome.run.out, std::string(stream.begin(), stream.end())) << ::testing::PrintToString(args);
-    EXPECT_EQ(made(outcome), (std::map<std::string, Bytes>{})) << ::testing::PrintToString(args);
+    EXPECT_EQ(outcome.made, (std::map<std::string, Bytes>{})) << ::testing::PrintToString(args);
   }
   const Outcome named = batch_on_logs({"-o", "x.bin"}, piped);
   EXPECT_EQ(named.run.status, 0) << named.run.err;
   EXPECT_EQ(named.run.out, "");
-  EXPECT_EQ(made(named), (std::map<std::string, Bytes>{{"x.bin", stream}}));
+  EXPECT_EQ(named.made, (std::map<std::string, Bytes>{{"x.bin", stream}}));
   // A folder to walk or one to fill needs FILEs.
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-r"}, {"-d", "out"}}) {
     const Outcome outcome = batch_on_logs(args, piped);

@@ -3,7 +3,6 @@
 // form does, and the modes that write take -o OUT before or after FILE.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,35 +15,18 @@
 namespace convrt {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct Outcome {
-  testing::Run run;
-  std::map<std::string, Bytes> made;  ///< The files the run added to its folder.
-};
+using Outcome = testing::FolderRun;
 
 /// Runs convrt-dump on a fresh folder holding a stream (song.bin), a GYM
 /// log (tune.gym) and a VGM with a loop (song.vgm).
 Outcome dump_on_files(const std::vector<std::string>& args, const std::string& input = "") {
-  const testing::TempFolder dir;
-  const std::map<std::string, Bytes> given = {
-      {"song.bin", testing::reference_convert(tools::example_tune())},
-      {"tune.gym", tools::example_tune()},
-      {"song.vgm", tools::looping_vgm()},
-  };
-  for (const auto& [name, bytes] : given) {
-    testing::write_file(dir / name, bytes);
-  }
-  Outcome outcome{testing::run_program_at(CONVRT_DUMP_BINARY, dir.path(), input, args), {}};
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    const Bytes bytes = testing::read_file(entry.path());
-    if (!given.contains(name) || given.at(name) != bytes) {
-      outcome.made[name] = bytes;
-    }
-  }
-  return outcome;
+  return testing::run_in_folder(CONVRT_DUMP_BINARY,
+                                {{"song.bin", testing::reference_convert(tools::example_tune())},
+                                 {"tune.gym", tools::example_tune()},
+                                 {"song.vgm", tools::looping_vgm()}},
+                                args, input);
 }
 
 std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }

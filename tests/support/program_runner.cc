@@ -236,6 +236,29 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+FolderRun run_in_folder(const char* binary, const std::map<std::string, std::vector<uint8_t>>& given,
+                        const std::vector<std::string>& args, const std::string& input) {
+  namespace fs = std::filesystem;
+  const TempFolder dir;
+  for (const auto& [name, bytes] : given) {
+    fs::create_directories(fs::path(dir / name).parent_path());
+    write_file(dir / name, bytes);
+  }
+  FolderRun outcome{run_program_at(binary, dir.path(), input, args), {}, {}};
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (entry.is_regular_file()) {
+      const std::string name = fs::relative(entry.path(), dir.path()).string();
+      std::vector<uint8_t> bytes = read_file(entry.path());
+      const auto before = given.find(name);
+      if (before == given.end() || before->second != bytes) {
+        outcome.made[name] = bytes;
+      }
+      outcome.files[name] = std::move(bytes);
+    }
+  }
+  return outcome;
+}
+
 bool exists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;

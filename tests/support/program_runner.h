@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,20 @@ class TempFolder {
 std::vector<uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 bool exists(const std::string& path);
+
+/// A run of a program in a fresh folder, and the files it left there.
+struct FolderRun {
+  Run run;
+  /// Every file in the folder afterwards, by its name within the folder.
+  std::map<std::string, std::vector<uint8_t>> files;
+  /// Those of `files` the run made or changed.
+  std::map<std::string, std::vector<uint8_t>> made;
+};
+
+/// Runs `binary` with `args` and `input` in a fresh folder that holds the
+/// `given` files (names may have folders, which are made).
+FolderRun run_in_folder(const char* binary, const std::map<std::string, std::vector<uint8_t>>& given,
+                        const std::vector<std::string>& args, const std::string& input = "");
 
 /// How long a wait for a state may last before the test gives up: far beyond
 /// any wait on a busy machine, there only so that a broken program fails the
