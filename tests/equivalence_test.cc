@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
@@ -100,6 +102,55 @@ TEST(Equivalence, CutLogsAndHeadersConvertAlike) {
     ASSERT_EQ(convert_log(cut), testing::reference_convert(cut)) << size;
     cut.insert(cut.begin(), 'G');
     ASSERT_EQ(convert_log(cut), testing::reference_convert(cut)) << "with header " << size;
+  }
+}
+
+// Runs of sample writes and mode writes, in every order and of every length
+// around the widths the decoder passes over at once, ended by each command
+// that is not one of them (among them a write to a neighbouring register and
+// to the same register through port 1): the same output and state as the
+// reference, read whole and in pieces that cut the runs.
+TEST(Equivalence, SampleRunsOfEveryShape) {
+  std::mt19937 random(5);
+  const auto byte = [&random] { return static_cast<uint8_t>(random()); };
+  std::vector<std::string> shapes;
+  for (size_t n = 0; n <= 100; ++n) {
+    shapes.emplace_back(n, 's');
+    std::string alternating;
+    for (size_t i = 0; i < n; ++i) {
+      alternating += i % 2 == 0 ? 'm' : 's';
+    }
+    shapes.push_back(alternating);
+    shapes.push_back("s" + alternating);
+    std::string mixed(n, 's');
+    for (size_t i = 0; i < n; ++i) {
+      mixed[i] = random() % 6 == 0 ? 'm' : 's';
+    }
+    shapes.push_back(mixed);
+  }
+  for (size_t a = 0; a < 20; ++a) {
+    shapes.push_back(std::string(a, 's') + "m" + std::string(60, 's'));
+    shapes.push_back(std::string(a, 's') + "mm" + std::string(40, 's') + "m");
+  }
+  const std::vector<std::vector<uint8_t>> ends = {
+      {0}, {1, 0x28, 0xF1}, {3, 0x9F}, {2, 0x2A, 0x11}, {1, 0x2B, 0x80}, {1, 0x26, 0x05}, {2, 0xA4, 0x22}, {}};
+  for (const std::string& shape : shapes) {
+    for (const std::vector<uint8_t>& end : ends) {
+      std::vector<uint8_t> log = {1, 0x28, 0xF0, 1, 0xA4, 0x22, 1, 0xA0, 0x69, 0};
+      for (const char command : shape) {
+        log.insert(log.end(), {1, command == 's' ? uint8_t{0x2A} : uint8_t{0x27}, byte()});
+      }
+      log.insert(log.end(), end.begin(), end.end());
+      log.insert(log.end(), {1, 0x28, 0x01, 0});
+      convert::ConverterState reference_state;
+      const std::vector<uint8_t> expected = testing::reference_convert(log, &reference_state);
+      for (const size_t piece : {size_t{base::kBlockSize}, size_t{100}, size_t{47}}) {
+        convert::ConverterState state;
+        testing::decode_into(state, log, piece);
+        ASSERT_EQ(state, reference_state) << shape << " then " << end.size() << " bytes, pieces of " << piece;
+        ASSERT_EQ(convert_log(log, piece), expected) << shape << ", pieces of " << piece;
+      }
+    }
   }
 }
 

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/byte_writer.h"
 #include "convert/frame_converter.h"
 #include "convert/register_effects.h"
@@ -112,19 +116,21 @@ constexpr uint64_t kTwoHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0});
 constexpr uint64_t kModeThenSample =
     bytes8({format::kWritePort0, kModeRegister, 0, format::kWritePort0, format::kSampleRegister, 0, 0, 0});
 
-/// Twenty-four bytes, eight whole commands, seen as three words: which bytes
+/// Forty-eight bytes, sixteen whole commands, seen as six words: which bytes
 /// are command heads, and what they hold in a run whose commands alternate
-/// between writes to `first` and `second` of port 0.
+/// between writes to `first` and `second` of port 0. The first three words
+/// are the pattern of eight commands (the last 24 bytes repeat them).
 struct RunPattern {
-  std::array<uint64_t, 3> heads;
-  std::array<uint64_t, 3> values;
+  alignas(16) std::array<uint64_t, 6> heads;
+  alignas(16) std::array<uint64_t, 6> values;
 };
 inline constexpr int kRunBytes = 24;
+inline constexpr int kLongRunBytes = 2 * kRunBytes;
 
 constexpr RunPattern run_pattern(uint8_t first, uint8_t second) {
-  std::array<std::array<uint8_t, 8>, 3> heads{};
-  std::array<std::array<uint8_t, 8>, 3> values{};
-  for (int i = 0; i < kRunBytes; i += 3) {
+  std::array<std::array<uint8_t, 8>, 6> heads{};
+  std::array<std::array<uint8_t, 8>, 6> values{};
+  for (int i = 0; i < kLongRunBytes; i += 3) {
     for (int j = 0; j < 2; ++j) {
       heads[(i + j) / 8][(i + j) % 8] = 0xFF;
       values[(i + j) / 8][(i + j) % 8] = j == 0             ? uint8_t{format::kWritePort0}
@@ -132,8 +138,12 @@ constexpr RunPattern run_pattern(uint8_t first, uint8_t second) {
                                                             : second;
     }
   }
-  return {{bytes8(heads[0]), bytes8(heads[1]), bytes8(heads[2])},
-          {bytes8(values[0]), bytes8(values[1]), bytes8(values[2])}};
+  RunPattern pattern{};
+  for (size_t w = 0; w < 6; ++w) {
+    pattern.heads[w] = bytes8(heads[w]);
+    pattern.values[w] = bytes8(values[w]);
+  }
+  return pattern;
 }
 constexpr RunPattern kSampleRun = run_pattern(format::kSampleRegister, format::kSampleRegister);
 constexpr RunPattern kModeSampleRun = run_pattern(kModeRegister, format::kSampleRegister);
@@ -147,6 +157,24 @@ inline bool holds_run(const uint8_t* p, const RunPattern& run) {
   return differ == 0;
 }
 
+/// Do the 48 bytes at `p` hold sixteen commands of `run`? With SSE2 (every
+/// x86-64) three 16-byte words are compared at once, one test for the
+/// sixteen commands.
+inline bool holds_long_run(const uint8_t* p, const RunPattern& run) {
+#if defined(__SSE2__)
+  __m128i same = _mm_set1_epi8(-1);
+  for (size_t i = 0; i < 3; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i heads = _mm_load_si128(reinterpret_cast<const __m128i*>(&run.heads[2 * i]));
+    const __m128i values = _mm_load_si128(reinterpret_cast<const __m128i*>(&run.values[2 * i]));
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_and_si128(bytes, heads), values));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+  return holds_run(p, run) && holds_run(p + kRunBytes, run);
+#endif
+}
+
 }  // namespace
 
 // Channel 6 is never converted.
@@ -157,49 +185,76 @@ StaleSet LogDecoder::key_written() { return apply_key(state_, state_.bank0[forma
 // value of each stays in the bank.
 const uint8_t* LogDecoder::skip_samples(const uint8_t* p, const uint8_t* limit) {
   const uint8_t* last_sample = p;
+  const uint8_t* last_mode = nullptr;
   p += 3;
-  // Eight commands at a time while they are sample writes, or mode and
-  // sample writes in turn (the mode register's last value is the fourth
-  // command's from the end); `limit` is two bytes short of the buffer's end.
-  while (limit - p >= kRunBytes - 2) {
-    if (holds_run(p, kSampleRun)) {
-      last_sample = p + kRunBytes - 3;
-    } else if (holds_run(p, kModeSampleRun)) {
-      state_.bank0[kModeRegister] = p[kRunBytes - 6 + 2];
-      last_sample = p + kRunBytes - 3;
-    } else {
+  // The widest steps that hold, narrower at the run's end: sixteen, then
+  // eight commands that are all sample writes, or mode and sample writes in
+  // turn; then three or two; then one at a time, until a mode write out of
+  // step, after which the wide steps are tried again. `limit` is two bytes
+  // short of the buffer's end, so the reads stay within it.
+  for (;;) {
+    // A run keeps to one pattern: each is tried while it holds.
+    for (;;) {
+      if (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kSampleRun)) {
+        do {
+          p += kLongRunBytes;
+        } while (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kSampleRun));
+        last_sample = p - 3;
+      } else if (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kModeSampleRun)) {
+        do {
+          p += kLongRunBytes;
+        } while (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kModeSampleRun));
+        last_mode = p - 6;
+        last_sample = p - 3;
+      } else {
+        break;
+      }
+    }
+    while (limit - p >= kRunBytes - 2) {
+      if (holds_run(p, kSampleRun)) {
+        last_sample = p + kRunBytes - 3;
+      } else if (holds_run(p, kModeSampleRun)) {
+        last_mode = p + kRunBytes - 6;
+        last_sample = p + kRunBytes - 3;
+      } else {
+        break;
+      }
+      p += kRunBytes;
+    }
+    while (limit - p > 6) {
+      const uint64_t bytes = load8(p);
+      if ((bytes & kThreeHeads) == kThreeSamples) {
+        last_sample = p + 6;
+        p += 9;
+      } else if ((bytes & kTwoHeads) == kModeThenSample) {
+        last_mode = p;
+        last_sample = p + 3;
+        p += 6;
+      } else {
+        break;
+      }
+    }
+    for (; p < limit; p += 3) {
+      const unsigned head = command_head(p);
+      if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
+        last_sample = p;
+      } else if (head == command_head(format::kWritePort0, kModeRegister)) {
+        last_mode = p;
+        p += 3;
+        break;
+      } else {
+        goto end_of_run;
+      }
+    }
+    if (p >= limit) {
       break;
     }
-    p += kRunBytes;
   }
-  // Then eight bytes at a time while they hold three sample writes or a mode
-  // write and a sample write; the reads stay within the buffer because
-  // `limit` is two bytes short of its end.
-  while (limit - p > 6) {
-    const uint64_t bytes = load8(p);
-    if ((bytes & kThreeHeads) == kThreeSamples) {
-      last_sample = p + 6;
-      p += 9;
-    } else if ((bytes & kTwoHeads) == kModeThenSample) {
-      state_.bank0[kModeRegister] = p[2];
-      last_sample = p + 3;
-      p += 6;
-    } else {
-      break;
-    }
-  }
-  while (p < limit) {
-    const unsigned head = command_head(p);
-    if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
-      last_sample = p;
-    } else if (head == command_head(format::kWritePort0, kModeRegister)) {
-      state_.bank0[kModeRegister] = p[2];
-    } else {
-      break;
-    }
-    p += 3;
-  }
+end_of_run:
   state_.bank0[format::kSampleRegister] = last_sample[2];
+  if (last_mode != nullptr) {
+    state_.bank0[kModeRegister] = last_mode[2];
+  }
   return p;
 }
 
