@@ -133,7 +133,8 @@ TEST(Equivalence, SampleRunsOfEveryShape) {
     shapes.push_back(std::string(a, 's') + "mm" + std::string(40, 's') + "m");
   }
   const std::vector<std::vector<uint8_t>> ends = {
-      {0}, {1, 0x28, 0xF1}, {3, 0x9F}, {2, 0x2A, 0x11}, {1, 0x2B, 0x80}, {1, 0x26, 0x05}, {2, 0xA4, 0x22}, {}};
+      {0}, {1, 0x28, 0xF1}, {3, 0x9F}, {2, 0x2A, 0x11}, {1, 0x2B, 0x80}, {1, 0x26, 0x05}, {2, 0xA4, 0x22},
+      {}};
   for (const std::string& shape : shapes) {
     for (const std::vector<uint8_t>& end : ends) {
       std::vector<uint8_t> log = {1, 0x28, 0xF0, 1, 0xA4, 0x22, 1, 0xA0, 0x69, 0};
