@@ -150,18 +150,19 @@ void FrameConverter::step_stale(ConverterState& state, base::ByteWriter& output)
   output.commit(out);
 }
 
+// Channel by channel, each a constant where its registers are found.
 bool FrameConverter::periods_held(const ConverterState& state) const {
-  for (StaleSet stale = stale_; !stale.empty();) {
-    const int c = stale.first_channel();
-    const int raw =
-        kRawPeriods[PeriodCalculator::period_index(bank_of(state, c), format::channel_in_port(c))];
-    const int previous = state.previous[c].period;
-    if (PeriodCalculator::smooth(raw, previous) != previous) {
-      return false;
-    }
-    stale = stale.without_channel(c);
-  }
-  return true;
+  return [&]<size_t... I>(std::index_sequence<I...> /*channels*/) {
+    return ([&] {
+      constexpr int c = static_cast<int>(I) + 1;
+      if ((stale_.values(c) & (1U << static_cast<int>(format::EventKind::kPeriod))) == 0) {
+        return true;
+      }
+      const int raw = kRawPeriods[PeriodCalculator::period_index(bank_of(state, c), format::channel_in_port(c))];
+      const int previous = state.previous[c].period;
+      return PeriodCalculator::smooth(raw, previous) == previous;
+    }() && ...);
+  }(std::make_index_sequence<format::kConvertedChannels>());
 }
 
 }  // namespace convrt::convert

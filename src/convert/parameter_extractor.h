@@ -11,27 +11,6 @@
 
 namespace convrt::convert {
 
-/// Which operator slots (register offsets +0, +4, +8, +12) an algorithm's
-/// level and envelope are taken from: all ones for a slot taken, nothing for
-/// one left out, so that a value is one sum whatever the algorithm.
-struct OperatorSet {
-  int count;
-  std::array<int16_t, 4> taken;
-};
-
-/// Indexed by algorithm 0 to 7. Algorithm 4 combines slots +4 and +12 (not
-/// +8), and 6 is converted as 5.
-inline constexpr std::array<OperatorSet, 8> kOperatorSets = {{
-    {1, {0, 0, 0, -1}},
-    {1, {0, 0, 0, -1}},
-    {1, {0, 0, 0, -1}},
-    {1, {0, 0, 0, -1}},
-    {2, {0, -1, 0, -1}},
-    {3, {0, -1, -1, -1}},
-    {3, {0, -1, -1, -1}},
-    {4, {-1, -1, -1, -1}},
-}};
-
 /// The algorithm each value of the algorithm bits is converted as: 6 as 5.
 inline constexpr std::array<int16_t, 8> kConvertedAlgorithms = {0, 1, 2, 3, 4, 5, 5, 7};
 
@@ -109,29 +88,51 @@ constexpr int field(format::EventKind kind, int byte) {
   }
 }
 
-}  // namespace extraction
-
-template <format::EventKind Kind>
-inline int16_t ParameterExtractor::extract_value(const int16_t* registers, int algorithm) {
-  using extraction::field;
-  using extraction::floor_divide;
-  assert(algorithm >= 0 && algorithm <= 7);
-  const OperatorSet& set = kOperatorSets[algorithm];
-  const int16_t* const slots = registers + extraction::first_register(Kind);
-  const int sum = (field(Kind, slots[0]) & set.taken[0]) + (field(Kind, slots[4]) & set.taken[1]) +
-                  (field(Kind, slots[8]) & set.taken[2]) + (field(Kind, slots[12]) & set.taken[3]);
-  const int n = set.count;
+/// The value of kind `Kind` of the sum of the fields of `N` operators.
+template <format::EventKind Kind, int N>
+constexpr int16_t value_of_sum(int sum) {
   switch (Kind) {
     case format::EventKind::kLevel:
-      return static_cast<int16_t>(floor_divide(sum, 4 * n));
+      return static_cast<int16_t>(floor_divide(sum, 4 * N));
     case format::EventKind::kSustain:
-      return static_cast<int16_t>(127 - floor_divide(sum, 2 * n));
+      return static_cast<int16_t>(127 - floor_divide(sum, 2 * N));
     case format::EventKind::kRelease:
       // Twice the mean release rate, plus one: RR × 2 for one operator, the
       // sum for two, the sum ÷ 1.5 for three, the sum ÷ 2 for four.
-      return static_cast<int16_t>(floor_divide(2 * sum, n) + 1);
+      return static_cast<int16_t>(floor_divide(2 * sum, N) + 1);
     default:  // the floored mean of the rates
-      return static_cast<int16_t>(floor_divide(sum, n));
+      return static_cast<int16_t>(floor_divide(sum, N));
+  }
+}
+
+}  // namespace extraction
+
+// An algorithm's level and envelope are taken from some of its operator
+// slots (register offsets +0, +4, +8, +12, slots 0 to 3): slot 3 alone for
+// algorithms 0 to 3, slots 1 and 3 for 4 (not 2), 1 to 3 for 5 and for 6
+// (converted as 5), all four for 7. One case for each, so that the sum and
+// its divisor are known where they are computed: the algorithm of a channel
+// seldom changes, and its branch is predicted.
+template <format::EventKind Kind>
+inline int16_t ParameterExtractor::extract_value(const int16_t* registers, int algorithm) {
+  using extraction::field;
+  using extraction::value_of_sum;
+  assert(algorithm >= 0 && algorithm <= 7);
+  const int16_t* const slots = registers + extraction::first_register(Kind);
+  const auto slot = [slots](int i) { return field(Kind, slots[4 * i]); };
+  switch (algorithm) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return value_of_sum<Kind, 1>(slot(3));
+    case 4:
+      return value_of_sum<Kind, 2>(slot(1) + slot(3));
+    case 5:
+    case 6:
+      return value_of_sum<Kind, 3>(slot(1) + slot(2) + slot(3));
+    default:
+      return value_of_sum<Kind, 4>(slot(0) + slot(1) + slot(2) + slot(3));
   }
 }
 
