@@ -117,12 +117,13 @@ std::vector<Job> plan_jobs(const BatchArguments& line) {
     jobs.push_back({file, output, "", file != "-" && files::is_regular_file(file)});
   }
   std::map<std::string, const Job*> writers;
+  files::Places places;
   for (const Job& job : jobs) {
     if (job.output.empty() || job.output == "-") {
       continue;
     }
     // By identity: two names of one folder, through links or "..", clash too.
-    const std::string key = files::place_of(job.output);
+    const std::string key = places.of(job.output);
     const auto [at, added] = writers.emplace(key, &job);
     if (!added) {
       throw base::UsageError(files::safe_text(at->second->input) + " and " + files::safe_text(job.input) +

@@ -13,7 +13,9 @@ FileSource::FileSource(const std::string& name, SystemCalls& calls)
   if (fd_ < 0) {
     throw FileError(FileOperation::kOpen, name, errno);
   }
-  start_ = calls_.lseek(fd_, 0, SEEK_CUR);
+  // A file opened here starts at 0 (a pipe fails its first positioned read
+  // all the same); standard input may have been read from already.
+  start_ = fd_ == STDIN_FILENO ? calls_.lseek(fd_, 0, SEEK_CUR) : 0;
 }
 
 FileSource::~FileSource() {

@@ -170,10 +170,16 @@ std::string absolute_name(const std::string& name, const std::string& here) {
 
 namespace convrt::files {
 
+namespace {
+
+/// A file's device and inode, as `place_of` writes them.
+std::string identity(const struct stat& info) {
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+}  // namespace
+
 std::string place_of(const std::string& name, SystemCalls& calls) {
-  const auto identity = [](const struct stat& info) {
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-  };
   struct stat info {};
   if (calls.stat(name.c_str(), &info) == 0) {
     return "file " + identity(info);
@@ -205,6 +211,29 @@ std::string place_of(const std::string& name, SystemCalls& calls) {
     place += "/" + part;
   }
   return place;
+}
+
+std::string Places::of(const std::string& name) {
+  const std::string last = last_part(name);
+  if (last.empty() || last == "." || last == "..") {
+    return place_of(name, calls_);
+  }
+  const std::string parent = parent_folder(name);
+  const std::string folder = parent.empty() ? "." : parent;
+  auto known = folders_.find(folder);
+  if (known == folders_.end()) {
+    known = folders_.emplace(folder, place_of(folder, calls_)).first;
+  }
+  constexpr std::string_view kThere = "file ";
+  const std::string& place = known->second;
+  if (!place.starts_with(kThere)) {
+    return place + "/" + last;  // the folder is not there, and so neither is the file
+  }
+  struct stat info {};
+  if (calls_.stat(name.c_str(), &info) == 0) {
+    return "file " + identity(info);
+  }
+  return "in " + place.substr(kThere.size()) + "/" + last;
 }
 
 }  // namespace convrt::files

@@ -1,6 +1,7 @@
 #ifndef CONVRT_FILES_FOLDERS_H_
 #define CONVRT_FILES_FOLDERS_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,19 @@ void make_folders(const std::string& folder, SystemCalls& calls = SystemCalls::r
 /// ".." they go through (a ".." after a link leads where the system leads
 /// it); a relative name is taken from the working folder.
 std::string place_of(const std::string& name, SystemCalls& calls = SystemCalls::real());
+
+/// `place_of` for many names: what it learns of each folder is kept, so that
+/// each name of a folder already looked at costs one look, and none where the
+/// folder is not there (nor is anything below it).
+class Places {
+ public:
+  explicit Places(SystemCalls& calls = SystemCalls::real()) : calls_(calls) {}
+  [[nodiscard]] std::string of(const std::string& name);
+
+ private:
+  SystemCalls& calls_;
+  std::map<std::string, std::string> folders_;  ///< Each folder's `place_of`.
+};
 
 /// `name` from the root, by its letters alone: the working folder before a
 /// relative name, no "." parts, no part undone by a ".." after it, single

@@ -104,6 +104,49 @@ TEST(Folders, AFolderTellsWhatEachNameIsButALink) {
                                                                  {"pipe", Type::kOther}}));
 }
 
+// Names of one place give one text and others another, by the kept folders
+// as by `place_of` itself, and a folder's names cost a look each, or none
+// where the folder is not there.
+TEST(Folders, PlacesKeepWhatTheyLearnOfEachFolder) {
+  const testing::TempFolder root;
+  fs::create_directories(root / "real/sub");
+  testing::write_file(root / "real/song.bin", {1});
+  fs::create_hard_link(root / "real/song.bin", root / "real/hard.bin");
+  fs::create_directory_symlink("real", root / "linked");
+  const std::vector<std::string> names = {root / "real/song.bin",    root / "linked/song.bin",
+                                          root / "real/hard.bin",    root / "real/new.bin",
+                                          root / "linked/new.bin",   root / "real/sub/../new.bin",
+                                          root / "new/a.bin",        root / "new/b.bin",
+                                          root / "new/deep/a.bin",   root / "new/../real/new.bin",
+                                          root / "real/.",           root / "real/..",
+                                          root / "linked/sub/x.bin", "relative.bin"};
+  Places places;
+  for (const std::string& name : names) {
+    EXPECT_EQ(places.of(name), place_of(name)) << name;
+  }
+  EXPECT_EQ(places.of(root / "linked/song.bin"), places.of(root / "real/hard.bin"));
+  EXPECT_EQ(places.of(root / "new/a.bin"), places.of(root / "new/../new/a.bin"));
+  EXPECT_NE(places.of(root / "new/a.bin"), places.of(root / "new/b.bin"));
+
+  struct CountingCalls : SystemCalls {
+    int stat(const char* name, struct stat* info) override {
+      ++looks;
+      return SystemCalls::stat(name, info);
+    }
+    int looks = 0;
+  } calls;
+  Places counted(calls);
+  for (int i = 0; i < 100; ++i) {
+    (void)counted.of(root / ("missing/folder/song-" + std::to_string(i) + ".bin"));
+  }
+  EXPECT_EQ(calls.looks, 3);  // the missing folder, its missing parent, then root
+  calls.looks = 0;
+  for (int i = 0; i < 100; ++i) {
+    (void)counted.of(root / ("real/song-" + std::to_string(i) + ".bin"));
+  }
+  EXPECT_EQ(calls.looks, 101);  // the folder once, then each name
+}
+
 TEST(Folders, AFolderListsItsNamesSortedWithoutDots) {
   const testing::TempFolder root;
   for (const char* name : {"b", "a", "C", ".hidden"}) {
