@@ -108,13 +108,6 @@ inline uint64_t load8(const uint8_t* p) {
 }
 /// Eight bytes in memory order as one number, to compare command heads.
 constexpr uint64_t bytes8(std::array<uint8_t, 8> bytes) { return std::bit_cast<uint64_t>(bytes); }
-constexpr uint64_t kThreeHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF});
-constexpr uint64_t kThreeSamples =
-    bytes8({format::kWritePort0, format::kSampleRegister, 0, format::kWritePort0, format::kSampleRegister, 0,
-            format::kWritePort0, format::kSampleRegister});
-constexpr uint64_t kTwoHeads = bytes8({0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0});
-constexpr uint64_t kModeThenSample =
-    bytes8({format::kWritePort0, kModeRegister, 0, format::kWritePort0, format::kSampleRegister, 0, 0, 0});
 
 /// Forty-eight bytes, sixteen whole commands, seen as six words: which bytes
 /// are command heads, and what they hold in a run whose commands alternate
@@ -148,15 +141,6 @@ constexpr RunPattern run_pattern(uint8_t first, uint8_t second) {
 constexpr RunPattern kSampleRun = run_pattern(format::kSampleRegister, format::kSampleRegister);
 constexpr RunPattern kModeSampleRun = run_pattern(kModeRegister, format::kSampleRegister);
 
-/// Do the 24 bytes at `p` hold eight commands of `run`? Three words compared
-/// at once, without a branch between them.
-inline bool holds_run(const uint8_t* p, const RunPattern& run) {
-  const uint64_t differ = ((load8(p) & run.heads[0]) ^ run.values[0]) |
-                          ((load8(p + 8) & run.heads[1]) ^ run.values[1]) |
-                          ((load8(p + 16) & run.heads[2]) ^ run.values[2]);
-  return differ == 0;
-}
-
 /// Do the 48 bytes at `p` hold sixteen commands of `run`? With SSE2 (every
 /// x86-64) three 16-byte words are compared at once, one test for the
 /// sixteen commands.
@@ -171,8 +155,67 @@ inline bool holds_long_run(const uint8_t* p, const RunPattern& run) {
   }
   return _mm_movemask_epi8(same) == 0xFFFF;
 #else
-  return holds_run(p, run) && holds_run(p + kRunBytes, run);
+  uint64_t differ = 0;
+  for (size_t i = 0; i < 6; ++i) {
+    differ |= (load8(p + 8 * i) & run.heads[i]) ^ run.values[i];
+  }
+  return differ == 0;
 #endif
+}
+
+/// The sample and mode writes, in any order, that open the sixteen commands
+/// at `p`: how many bytes they take, and where the last of each begins
+/// (`kNone` for none). Found without a branch on the commands, so that the
+/// end of a run costs no more mispredicted branches than its last.
+struct MixedRun {
+  static constexpr int kNone = -1;
+  int bytes;
+  int last_sample;
+  int last_mode;
+};
+
+inline MixedRun mixed_run(const uint8_t* p) {
+  // Bits at the first byte of each command.
+  constexpr uint64_t kCodes = [] {
+    uint64_t bits = 0;
+    for (int i = 0; i < kLongRunBytes; i += 3) {
+      bits |= uint64_t{1} << i;
+    }
+    return bits;
+  }();
+  // One bit a byte of the 48: which equal `value`.
+#if defined(__SSE2__)
+  const __m128i words[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+  const auto equal = [&words](uint8_t value) {
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+    uint64_t bits = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(words[i], wanted)))}
+              << (16 * i);
+    }
+    return bits;
+  };
+#else
+  const auto equal = [p](uint8_t value) {
+    uint64_t bits = 0;
+    for (int i = 0; i < kLongRunBytes; ++i) {
+      bits |= uint64_t{p[i] == value} << i;
+    }
+    return bits;
+  };
+#endif
+  const uint64_t codes = equal(format::kWritePort0) & kCodes;
+  const uint64_t samples = codes & equal(format::kSampleRegister) >> 1;
+  const uint64_t modes = codes & equal(kModeRegister) >> 1;
+  const uint64_t others = kCodes & ~(samples | modes);
+  const int bytes = others == 0 ? kLongRunBytes : std::countr_zero(others);
+  const uint64_t within = (uint64_t{1} << bytes) - 1;
+  const auto last = [within](uint64_t bits) {
+    return (bits & within) == 0 ? MixedRun::kNone : 63 - std::countl_zero(bits & within);
+  };
+  return {bytes, last(samples), last(modes)};
 }
 
 }  // namespace
@@ -187,66 +230,40 @@ const uint8_t* LogDecoder::skip_samples(const uint8_t* p, const uint8_t* limit) 
   const uint8_t* last_sample = p;
   const uint8_t* last_mode = nullptr;
   p += 3;
-  // The widest steps that hold, narrower at the run's end: sixteen, then
-  // eight commands that are all sample writes, or mode and sample writes in
-  // turn; then three or two; then one at a time, until a mode write out of
-  // step, after which the wide steps are tried again. `limit` is two bytes
-  // short of the buffer's end, so the reads stay within it.
-  for (;;) {
-    // A run keeps to one pattern: each is tried while it holds.
-    for (;;) {
-      if (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kSampleRun)) {
-        do {
-          p += kLongRunBytes;
-        } while (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kSampleRun));
-        last_sample = p - 3;
-      } else if (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kModeSampleRun)) {
-        do {
-          p += kLongRunBytes;
-        } while (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kModeSampleRun));
-        last_mode = p - 6;
-        last_sample = p - 3;
-      } else {
-        break;
-      }
-    }
-    while (limit - p >= kRunBytes - 2) {
-      if (holds_run(p, kSampleRun)) {
-        last_sample = p + kRunBytes - 3;
-      } else if (holds_run(p, kModeSampleRun)) {
-        last_mode = p + kRunBytes - 6;
-        last_sample = p + kRunBytes - 3;
-      } else {
-        break;
-      }
-      p += kRunBytes;
-    }
-    while (limit - p > 6) {
-      const uint64_t bytes = load8(p);
-      if ((bytes & kThreeHeads) == kThreeSamples) {
-        last_sample = p + 6;
-        p += 9;
-      } else if ((bytes & kTwoHeads) == kModeThenSample) {
-        last_mode = p;
-        last_sample = p + 3;
-        p += 6;
-      } else {
-        break;
-      }
-    }
-    for (; p < limit; p += 3) {
-      const unsigned head = command_head(p);
-      if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
-        last_sample = p;
-      } else if (head == command_head(format::kWritePort0, kModeRegister)) {
-        last_mode = p;
-        p += 3;
-        break;
-      } else {
+  // Sixteen commands at a time: all sample writes, or mode and sample writes
+  // in turn (a run keeps to one pattern: each is tried while it holds), else
+  // sample and mode writes in any order up to the run's end. `limit` is two
+  // bytes short of the buffer's end, so the reads stay within it.
+  while (limit - p >= kLongRunBytes - 2) {
+    if (holds_long_run(p, kSampleRun)) {
+      do {
+        p += kLongRunBytes;
+      } while (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kSampleRun));
+      last_sample = p - 3;
+    } else if (holds_long_run(p, kModeSampleRun)) {
+      do {
+        p += kLongRunBytes;
+      } while (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kModeSampleRun));
+      last_mode = p - 6;
+      last_sample = p - 3;
+    } else {
+      const MixedRun run = mixed_run(p);
+      last_sample = run.last_sample == MixedRun::kNone ? last_sample : p + run.last_sample;
+      last_mode = run.last_mode == MixedRun::kNone ? last_mode : p + run.last_mode;
+      p += run.bytes;
+      if (run.bytes < kLongRunBytes) {
         goto end_of_run;
       }
     }
-    if (p >= limit) {
+  }
+  // The last commands before `limit`, one at a time.
+  for (; p < limit; p += 3) {
+    const unsigned head = command_head(p);
+    if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
+      last_sample = p;
+    } else if (head == command_head(format::kWritePort0, kModeRegister)) {
+      last_mode = p;
+    } else {
       break;
     }
   }
