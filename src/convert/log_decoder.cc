@@ -300,6 +300,8 @@ const uint8_t* LogDecoder::walk(const uint8_t* p, const uint8_t* limit) {
       written = StaleSet();
       frames_.step(state_, output_);
       ++p;
+    } else if (p[0] == format::kWritePsg) [[likely]] {
+      p += 2;  // a constant step: the next command's address waits on no load
     } else {
       p += format::kGymCommandShapes[p[0]].length;
     }
