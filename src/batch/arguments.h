@@ -30,9 +30,11 @@ struct BatchArguments {
   bool version = false;
 };
 
-/// The most files converted at once: each result in the making needs its
-/// temporary file watched, to be removed at a stop signal.
-inline constexpr int kMostJobs = static_cast<int>(files::kMostWatchedNames);
+/// The most files converted at once: each result in the making, and those
+/// made and not yet in place, may need their temporary file watched, to be
+/// removed at a stop signal (`run_batch` keeps to the room there is).
+inline constexpr int kMostJobs = 64;
+static_assert(files::kMostWatchedNames >= 3 * kMostJobs);
 
 /// Reads the arguments; a usage error is thrown as `base::UsageError`.
 /// Options may come anywhere before `--`, after which every argument is a

@@ -12,6 +12,7 @@
 #include "batch/progress.h"
 #include "batch/sample_budget.h"
 #include "files/folders.h"
+#include "files/signals.h"
 
 namespace convrt::batch {
 
@@ -37,12 +38,22 @@ struct Shared {
 /// The outputs a worker holds ready before it makes them durable and puts
 /// them in place together (`place_outputs`), and their bytes: enough that
 /// one sync serves many small files, few enough that outputs show soon and
-/// all workers together hold a few hundred descriptors at most.
+/// all workers together hold a few hundred descriptors at most, and no more
+/// temporary names than can be watched (where the file system makes no
+/// files without a name, each result has one from its making until it is in
+/// place).
 constexpr size_t kReadyDescriptors = 256;
 constexpr size_t kMostReady = 32;
 constexpr uint64_t kMostReadyBytes = uint64_t{16} << 20;
 /// How long an output may wait ready while the worker converts others.
 constexpr auto kMostReadyTime = std::chrono::milliseconds(200);
+
+/// How many outputs each of `workers` may hold ready, with one in the making.
+constexpr size_t most_ready(size_t workers) {
+  const size_t room = std::min(kReadyDescriptors, files::kMostWatchedNames) / workers;
+  return std::clamp<size_t>(room - 1, 1, kMostReady);
+}
+static_assert(kMostJobs * (most_ready(kMostJobs) + 1) <= files::kMostWatchedNames);
 
 /// The most files a worker takes at once.
 constexpr size_t kMostRun = 256;
@@ -128,8 +139,8 @@ Totals run_batch(const std::vector<Job>& jobs, const Settings& settings, int wor
   std::vector<std::thread> threads;
   const size_t count = std::min(jobs.size(), static_cast<size_t>(std::max(workers, 1)));
   for (size_t i = 0; i < count; ++i) {
-    threads.emplace_back(work, std::cref(jobs), std::cref(settings), count,
-                         std::clamp<size_t>(kReadyDescriptors / count, 1, kMostReady), std::ref(shared));
+    threads.emplace_back(work, std::cref(jobs), std::cref(settings), count, most_ready(count),
+                         std::ref(shared));
   }
   std::optional<ProgressLine> progress;
   if (progress_fd >= 0 && jobs.size() > 1) {

@@ -28,8 +28,10 @@ inline constexpr std::array<int, 10> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT
 /// SIGXFSZ is ignored, so that a file-size limit is a write error.
 void install_signal_cleanup();
 
-/// How many names may be watched at once: one for each result in the making.
-inline constexpr size_t kMostWatchedNames = 64;
+/// How many names may be watched at once: one for each result in the making
+/// or made and not yet in place, where the file system cannot make files
+/// with no name. (What is not used of their room is never touched.)
+inline constexpr size_t kMostWatchedNames = 256;
 
 /// A file name that those signals remove, from `watch` until destruction or
 /// `forget`. Any number of threads may watch names at once.

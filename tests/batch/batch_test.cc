@@ -553,6 +553,43 @@ TEST_F(BatchTest, OneJobOrEightWriteTheSameBytesAndMessages) {
   EXPECT_EQ(compared, 25U);
 }
 
+// Where the file system makes no file without a name, each result has a
+// named temporary file from its making until it is in place, and the names
+// a stop signal removes are bounded: at any -j, the outputs ready to be put
+// in place together stay within that bound, and none is lost to it.
+TEST_F(BatchTest, NamedTemporaryFilesAtAnyNumberOfJobs) {
+  for (const char* part : {"logs/part-0", "logs/part-1", "logs/part-2"}) {
+    fs::create_directories(dir / part);
+  }
+  for (uint32_t i = 0; i < 300; ++i) {
+    write_file(dir / ("logs/part-" + std::to_string(i / 100) + "/log" + std::to_string(i) + ".gym"),
+               testing::random_log(i, 40));
+  }
+  const testing::Run plain = batch(dir.path(), {"-q", "-r", "-d", "plain", "logs"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (const char* jobs : {"1", "2", "3", "8", "64"}) {
+    const std::string out = std::string("named-") + jobs;
+    const testing::Run run = testing::run_program_at(CONVRT_BATCH_BINARY, dir.path(), "",
+                                                     {"-q", "-j", jobs, "-r", "-d", out, "logs"}, [] {
+                                                       setenv("LD_PRELOAD", CONVRT_NO_UNNAMED_FILES, 1);
+                                                       setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+                                                     });
+    EXPECT_EQ(run.status, 0) << jobs << " jobs: " << run.err.substr(0, 400);
+    EXPECT_NE(run.err.find("300 converted, 0 passed over, 0 failed"), std::string::npos)
+        << run.err.substr(0, 400);
+    size_t outputs = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / out)) {
+      if (entry.is_regular_file()) {
+        const fs::path relative = fs::relative(entry.path(), dir / out);
+        EXPECT_EQ(relative.extension(), ".bin") << relative;  // no temporary file left
+        EXPECT_EQ(read_file(entry.path()), read_file(dir / "plain" / relative)) << relative;
+        ++outputs;
+      }
+    }
+    EXPECT_EQ(outputs, 300U) << jobs << " jobs";
+  }
+}
+
 /// A FIFO whose writer this test holds open, so that a reader stalls on it
 /// until the test writes and closes it.
 class StallingFifo {
