@@ -4,7 +4,10 @@
 #include "files/result_batch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -148,14 +151,43 @@ TEST_F(ResultBatchTest, EveryResultIsDurableBeforeAnyNameChanges) {
     EXPECT_FALSE(failure) << failure->what();
   }
   EXPECT_EQ(calls.faults, std::vector<std::string>{});
-  // One sync for each folder, all before the first rename; a new output
-  // never goes over a file made meanwhile.
-  EXPECT_EQ(calls.calls, (std::vector<std::string>{"syncfs", "syncfs", "link a temporary name",
-                                                   "rename old.bin", "link new.bin", "link new.bin"}));
+  // One sync for the file system of both folders, before the first rename;
+  // a new output never goes over a file made meanwhile.
+  EXPECT_EQ(calls.calls, (std::vector<std::string>{"syncfs", "link a temporary name", "rename old.bin",
+                                                   "link new.bin", "link new.bin"}));
   for (const char* name : {"old.bin", "new.bin", "other/new.bin"}) {
     EXPECT_EQ(read_file(dir / name), new_bytes) << name;
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);  // no temporary file left
+}
+
+// Results in many folders of a few file systems: one sync for each file
+// system, whatever the folders.
+TEST_F(ResultBatchTest, OneSyncForEachFileSystem) {
+  std::string shared_memory = "/dev/shm/convrt-test-XXXXXX";
+  ASSERT_NE(mkdtemp(shared_memory.data()), nullptr) << std::strerror(errno);
+  const std::vector<std::string> folders = {dir / "a", dir / "b", shared_memory, dir / "c"};
+  std::set<dev_t> file_systems;
+  std::vector<std::unique_ptr<ResultFile>> results;
+  ResultBatch batch(calls);
+  for (const std::string& folder : folders) {
+    std::filesystem::create_directories(folder);
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    file_systems.insert(info.st_dev);
+    for (const char* name : {"/one.bin", "/two.bin"}) {
+      results.push_back(ready(folder + name, new_bytes, calls));
+      batch.add(*results.back());
+    }
+  }
+  for (const auto& failure : batch.place_all()) {
+    EXPECT_FALSE(failure) << failure->what();
+  }
+  EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "syncfs"),
+            static_cast<std::ptrdiff_t>(file_systems.size()));
+  EXPECT_EQ(calls.faults, std::vector<std::string>{});
+  EXPECT_EQ(read_file(shared_memory + "/two.bin"), new_bytes);
+  std::filesystem::remove_all(shared_memory);
 }
 
 TEST_F(ResultBatchTest, AFailedSyncChangesNoName) {
