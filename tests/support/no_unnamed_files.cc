@@ -8,21 +8,6 @@
 #include <cerrno>
 #include <cstdarg>
 
-namespace {
-
-using OpenFunction = int (*)(const char*, int, ...);
-
-int refuse_unnamed(const char* name, int flags, mode_t mode, const char* real_name) {
-  if ((flags & O_TMPFILE) == O_TMPFILE) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  static const auto real_open = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, real_name));
-  return real_open(name, flags, mode);
-}
-
-}  // namespace
-
 extern "C" {
 
 int open(const char* name, int flags, ...) {
@@ -30,15 +15,16 @@ int open(const char* name, int flags, ...) {
   va_start(arguments, flags);
   const auto mode = static_cast<mode_t>(va_arg(arguments, unsigned));
   va_end(arguments);
-  return refuse_unnamed(name, flags, mode, "open");
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  using OpenFunction = int (*)(const char*, int, ...);
+  static const auto real_open = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
+  return real_open(name, flags, mode);
 }
 
-int open64(const char* name, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const auto mode = static_cast<mode_t>(va_arg(arguments, unsigned));
-  va_end(arguments);
-  return refuse_unnamed(name, flags, mode, "open64");
-}
+// On 64-bit systems the same call.
+int open64(const char* name, int flags, ...) __attribute__((alias("open")));
 
 }  // extern "C"
