@@ -100,12 +100,6 @@ static_assert(kRegisterEffects[0][kModeRegister].stale.empty() &&
 static_assert(kRegisterEffects[0][format::kSampleRegister].stale.empty() &&
               kRegisterEffects[0][format::kSampleRegister].mask == 0xFF);
 
-/// The eight bytes at `p`, which may lie anywhere in the block.
-inline uint64_t load8(const uint8_t* p) {
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, p, sizeof bytes);
-  return bytes;
-}
 /// Eight bytes in memory order as one number, to compare command heads.
 constexpr uint64_t bytes8(std::array<uint8_t, 8> bytes) { return std::bit_cast<uint64_t>(bytes); }
 
@@ -157,7 +151,9 @@ inline bool holds_long_run(const uint8_t* p, const RunPattern& run) {
 #else
   uint64_t differ = 0;
   for (size_t i = 0; i < 6; ++i) {
-    differ |= (load8(p + 8 * i) & run.heads[i]) ^ run.values[i];
+    uint64_t bytes = 0;  // eight bytes that may lie anywhere in the block
+    std::memcpy(&bytes, p + 8 * i, sizeof bytes);
+    differ |= (bytes & run.heads[i]) ^ run.values[i];
   }
   return differ == 0;
 #endif
@@ -175,6 +171,7 @@ struct MixedRun {
 };
 
 inline MixedRun mixed_run(const uint8_t* p) {
+#if defined(__SSE2__)
   // Bits at the first byte of each command.
   constexpr uint64_t kCodes = [] {
     uint64_t bits = 0;
@@ -184,7 +181,6 @@ inline MixedRun mixed_run(const uint8_t* p) {
     return bits;
   }();
   // One bit a byte of the 48: which equal `value`.
-#if defined(__SSE2__)
   const __m128i words[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
@@ -197,15 +193,6 @@ inline MixedRun mixed_run(const uint8_t* p) {
     }
     return bits;
   };
-#else
-  const auto equal = [p](uint8_t value) {
-    uint64_t bits = 0;
-    for (int i = 0; i < kLongRunBytes; ++i) {
-      bits |= uint64_t{p[i] == value} << i;
-    }
-    return bits;
-  };
-#endif
   const uint64_t codes = equal(format::kWritePort0) & kCodes;
   const uint64_t samples = codes & equal(format::kSampleRegister) >> 1;
   const uint64_t modes = codes & equal(kModeRegister) >> 1;
@@ -216,6 +203,20 @@ inline MixedRun mixed_run(const uint8_t* p) {
     return (bits & within) == 0 ? MixedRun::kNone : 63 - std::countl_zero(bits & within);
   };
   return {bytes, last(samples), last(modes)};
+#else
+  MixedRun run{0, MixedRun::kNone, MixedRun::kNone};
+  for (; run.bytes < kLongRunBytes; run.bytes += 3) {
+    const unsigned head = command_head(p + run.bytes);
+    if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
+      run.last_sample = run.bytes;
+    } else if (head == command_head(format::kWritePort0, kModeRegister)) {
+      run.last_mode = run.bytes;
+    } else {
+      break;
+    }
+  }
+  return run;
+#endif
 }
 
 }  // namespace
