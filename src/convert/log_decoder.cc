@@ -105,19 +105,17 @@ constexpr uint64_t bytes8(std::array<uint8_t, 8> bytes) { return std::bit_cast<u
 
 /// Forty-eight bytes, sixteen whole commands, seen as six words: which bytes
 /// are command heads, and what they hold in a run whose commands alternate
-/// between writes to `first` and `second` of port 0. The first three words
-/// are the pattern of eight commands (the last 24 bytes repeat them).
+/// between writes to `first` and `second` of port 0.
 struct RunPattern {
   alignas(16) std::array<uint64_t, 6> heads;
   alignas(16) std::array<uint64_t, 6> values;
 };
-inline constexpr int kRunBytes = 24;
-inline constexpr int kLongRunBytes = 2 * kRunBytes;
+inline constexpr int kRunBytes = 48;
 
 constexpr RunPattern run_pattern(uint8_t first, uint8_t second) {
   std::array<std::array<uint8_t, 8>, 6> heads{};
   std::array<std::array<uint8_t, 8>, 6> values{};
-  for (int i = 0; i < kLongRunBytes; i += 3) {
+  for (int i = 0; i < kRunBytes; i += 3) {
     for (int j = 0; j < 2; ++j) {
       heads[(i + j) / 8][(i + j) % 8] = 0xFF;
       values[(i + j) / 8][(i + j) % 8] = j == 0             ? uint8_t{format::kWritePort0}
@@ -138,7 +136,7 @@ constexpr RunPattern kModeSampleRun = run_pattern(kModeRegister, format::kSample
 /// Do the 48 bytes at `p` hold sixteen commands of `run`? With SSE2 (every
 /// x86-64) three 16-byte words are compared at once, one test for the
 /// sixteen commands.
-inline bool holds_long_run(const uint8_t* p, const RunPattern& run) {
+inline bool holds_run(const uint8_t* p, const RunPattern& run) {
 #if defined(__SSE2__)
   __m128i same = _mm_set1_epi8(-1);
   for (size_t i = 0; i < 3; ++i) {
@@ -175,7 +173,7 @@ inline MixedRun mixed_run(const uint8_t* p) {
   // Bits at the first byte of each command.
   constexpr uint64_t kCodes = [] {
     uint64_t bits = 0;
-    for (int i = 0; i < kLongRunBytes; i += 3) {
+    for (int i = 0; i < kRunBytes; i += 3) {
       bits |= uint64_t{1} << i;
     }
     return bits;
@@ -197,7 +195,7 @@ inline MixedRun mixed_run(const uint8_t* p) {
   const uint64_t samples = codes & equal(format::kSampleRegister) >> 1;
   const uint64_t modes = codes & equal(kModeRegister) >> 1;
   const uint64_t others = kCodes & ~(samples | modes);
-  const int bytes = others == 0 ? kLongRunBytes : std::countr_zero(others);
+  const int bytes = others == 0 ? kRunBytes : std::countr_zero(others);
   const uint64_t within = (uint64_t{1} << bytes) - 1;
   const auto last = [within](uint64_t bits) {
     return (bits & within) == 0 ? MixedRun::kNone : 63 - std::countl_zero(bits & within);
@@ -205,7 +203,7 @@ inline MixedRun mixed_run(const uint8_t* p) {
   return {bytes, last(samples), last(modes)};
 #else
   MixedRun run{0, MixedRun::kNone, MixedRun::kNone};
-  for (; run.bytes < kLongRunBytes; run.bytes += 3) {
+  for (; run.bytes < kRunBytes; run.bytes += 3) {
     const unsigned head = command_head(p + run.bytes);
     if (head == command_head(format::kWritePort0, format::kSampleRegister)) {
       run.last_sample = run.bytes;
@@ -230,21 +228,28 @@ StaleSet LogDecoder::key_written() { return apply_key(state_, state_.bank0[forma
 const uint8_t* LogDecoder::skip_samples(const uint8_t* p, const uint8_t* limit) {
   const uint8_t* last_sample = p;
   const uint8_t* last_mode = nullptr;
+  const auto end_run = [&](const uint8_t* end) {
+    state_.bank0[format::kSampleRegister] = last_sample[2];
+    if (last_mode != nullptr) {
+      state_.bank0[kModeRegister] = last_mode[2];
+    }
+    return end;
+  };
   p += 3;
   // Sixteen commands at a time: all sample writes, or mode and sample writes
   // in turn (a run keeps to one pattern: each is tried while it holds), else
   // sample and mode writes in any order up to the run's end. `limit` is two
   // bytes short of the buffer's end, so the reads stay within it.
-  while (limit - p >= kLongRunBytes - 2) {
-    if (holds_long_run(p, kSampleRun)) {
+  while (limit - p >= kRunBytes - 2) {
+    if (holds_run(p, kSampleRun)) {
       do {
-        p += kLongRunBytes;
-      } while (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kSampleRun));
+        p += kRunBytes;
+      } while (limit - p >= kRunBytes - 2 && holds_run(p, kSampleRun));
       last_sample = p - 3;
-    } else if (holds_long_run(p, kModeSampleRun)) {
+    } else if (holds_run(p, kModeSampleRun)) {
       do {
-        p += kLongRunBytes;
-      } while (limit - p >= kLongRunBytes - 2 && holds_long_run(p, kModeSampleRun));
+        p += kRunBytes;
+      } while (limit - p >= kRunBytes - 2 && holds_run(p, kModeSampleRun));
       last_mode = p - 6;
       last_sample = p - 3;
     } else {
@@ -252,8 +257,8 @@ const uint8_t* LogDecoder::skip_samples(const uint8_t* p, const uint8_t* limit) 
       last_sample = run.last_sample == MixedRun::kNone ? last_sample : p + run.last_sample;
       last_mode = run.last_mode == MixedRun::kNone ? last_mode : p + run.last_mode;
       p += run.bytes;
-      if (run.bytes < kLongRunBytes) {
-        goto end_of_run;
+      if (run.bytes < kRunBytes) {
+        return end_run(p);
       }
     }
   }
@@ -268,12 +273,7 @@ const uint8_t* LogDecoder::skip_samples(const uint8_t* p, const uint8_t* limit) 
       break;
     }
   }
-end_of_run:
-  state_.bank0[format::kSampleRegister] = last_sample[2];
-  if (last_mode != nullptr) {
-    state_.bank0[kModeRegister] = last_mode[2];
-  }
-  return p;
+  return end_run(p);
 }
 
 // One loop with its own locals, so that what the writes made stale stays in
