@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "files/signals.h"
 #include "format/channel_choice.h"
 
 namespace convrt::batch {
@@ -34,7 +33,6 @@ struct BatchArguments {
 /// made and not yet in place, may need their temporary file watched, to be
 /// removed at a stop signal (`run_batch` keeps to the room there is).
 inline constexpr int kMostJobs = 64;
-static_assert(files::kMostWatchedNames >= 3 * kMostJobs);
 
 /// Reads the arguments; a usage error is thrown as `base::UsageError`.
 /// Options may come anywhere before `--`, after which every argument is a
